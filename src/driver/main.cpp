@@ -1,0 +1,2 @@
+// Entry point (the driver fills this in).
+int main() { return 0; }

@@ -1,0 +1,19 @@
+// Seed-hit segments and the open chains that hold them.
+#pragma once
+
+// A run of seed hits on one diagonal: second-sequence positions pos-size .. pos-1.
+struct tuple {
+  tuple* next;
+  int pos;   // exclusive end in the second sequence (relative to its record)
+  int diag;  // second position - first position (+ diag_shift while in a chain)
+  int size;
+};
+
+// One open chain of the worker's open-chain list.
+struct TupleList {
+  TupleList* next;
+  tuple* tuples;
+};
+
+tuple* CreateTuple(int pos, int diag, int size);
+TupleList* CreateTupleList();

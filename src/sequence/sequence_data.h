@@ -1,0 +1,22 @@
+// One multi-FASTA file in memory, and the tables derived from the first file.
+#pragma once
+
+struct SequenceData {
+  unsigned char* data = nullptr;  // letter codes of all records, plus one trailing 0
+  int size = 0;
+  int nbchunks = 0;
+  char** chunkname = nullptr;
+  int* chunksize = nullptr;
+  int* chunkstart = nullptr;
+  int base_count[4] = {0, 0, 0, 0};
+  int trinuc_count[64] = {};
+};
+
+// [0] the first (indexed) file, [1] the second (scanned) file. With one input
+// file both describe the same data.
+extern SequenceData seqdata[2];
+// Reverse complement of every first-file record, at the records' own offsets
+// (plus one trailing 0); built only when the reverse strand is searched.
+extern unsigned char* data_rev;
+// Progress dots each first-file record contributes.
+extern int* dots;
