@@ -1,0 +1,22 @@
+// Assembly of a finished chain of tuples into scored, extended alignments.
+#pragma once
+
+struct tuple;
+struct TupleList;
+struct Feature;
+
+// Consumes every tuple of `cell`: each goes into an MA record or is freed, and
+// the cell is left empty. s1/L1: the first sequence and its length; s2/L2: the
+// current second-sequence record and its length.
+void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
+                       const unsigned char* s2, int L2, Feature* feature);
+
+// End step for the group first .. last of `cell` (prev: the tuple before
+// first, or nullptr) with group score S: extends both ends, applies the score
+// and entropy tests and creates the MA record, or frees the group.
+void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, int S,
+                     const unsigned char* s1, int L1, const unsigned char* s2, int L2,
+                     Feature* feature);
+
+// Writes one tuple line to the result stream.
+void DumpTuple(const tuple* t);
