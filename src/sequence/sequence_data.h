@@ -20,3 +20,19 @@ extern SequenceData seqdata[2];
 extern unsigned char* data_rev;
 // Progress dots each first-file record contributes.
 extern int* dots;
+
+// Reads the multi-FASTA file `name` into letter codes, with its record
+// tables. The counts are added to what base_count[4] and trinuc_count[64]
+// hold. Returns 0; every error ends the process.
+int CreateData(const char* name, unsigned char** data, int* size, int* nbchunks,
+               char*** chunkname, int** chunksize, int** chunkstart, int* base_count,
+               int* trinuc_count);
+
+// Allocates *data_rev (size letters plus one trailing 0) and writes the reverse
+// complement of every record at the record's own offset.
+void CreateDataReverseComplement(const unsigned char* data, int size, int nbchunks,
+                                 const int* chunksize, const int* chunkstart,
+                                 unsigned char** data_rev);
+
+// Progress dots of each record: 40 in all when both strands are searched, else 80.
+int* ComputeDotsTable(int nbchunks, const int* chunksize);
