@@ -49,6 +49,11 @@ struct Feature {
   int tri_second[64];
   int tri_same[64];
   int** trinuc_pairs;  // 64 x 64
+  // Diagonal tables of the running scan (slot d & diag_mask), set while a
+  // scan runs so that a chain handed over clears the slots pointing into it.
+  int diag_mask;
+  int* last_tuple_pos_with_diag;
+  tuple** last_tuple_ptr_with_diag;
 };
 
 constexpr int BUFFER01_SIZE = 4194304;
