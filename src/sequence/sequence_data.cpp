@@ -1,0 +1,316 @@
+// The multi-FASTA reader, the reverse complement and the progress-dot shares.
+#include "sequence/sequence_data.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/fatal.h"
+#include "driver/parameters.h"
+
+SequenceData seqdata[2];
+unsigned char* data_rev = nullptr;
+int* dots = nullptr;
+
+namespace {
+
+constexpr size_t BLOCK_SIZE = size_t{1} << 18;
+constexpr int NAME_LIMIT = 1024;
+
+// Byte classes: 0..31 are the letter codes themselves.
+constexpr unsigned char CLASS_NEWLINE = 32;
+constexpr unsigned char CLASS_HEADER = 33;
+constexpr unsigned char CLASS_BLANK = 34;
+constexpr unsigned char CLASS_OTHER = 35;
+
+struct ByteClasses {
+  unsigned char of[256];
+  signed char nucleotide[32];  // A0 C1 G2 T3 (U as T), -1 for the other letters
+};
+
+ByteClasses make_byte_classes() {
+  ByteClasses c;
+  std::memset(c.of, CLASS_OTHER, sizeof c.of);
+  for (int code = 0; code < 32; ++code) {
+    c.of[static_cast<unsigned char>(Parameters.alphabet[code])] = static_cast<unsigned char>(code);
+    int upper = code & 15;
+    c.nucleotide[code] = static_cast<signed char>(upper < 4 ? upper : (upper == 7 ? 3 : -1));
+  }
+  c.of[static_cast<unsigned char>('\n')] = CLASS_NEWLINE;
+  c.of[static_cast<unsigned char>('\r')] = CLASS_NEWLINE;
+  c.of[static_cast<unsigned char>('>')] = CLASS_HEADER;
+  c.of[static_cast<unsigned char>(':')] = CLASS_HEADER;
+  c.of[static_cast<unsigned char>('#')] = CLASS_HEADER;
+  c.of[static_cast<unsigned char>(' ')] = CLASS_BLANK;
+  c.of[static_cast<unsigned char>('\t')] = CLASS_BLANK;
+  return c;
+}
+
+[[noreturn]] void unreadable(const char* name) {
+  fatal(EXIT_ERROR, "* Error : unable to open \"%s\": errno = %d \n", name, errno);
+}
+
+// Reads the next block; 0 at the end of the file. A read error ends the run.
+size_t read_block(FILE* file, const char* name, unsigned char* buffer) {
+  size_t length = std::fread(buffer, 1, BLOCK_SIZE, file);
+  if (length == 0 && std::ferror(file)) unreadable(name);
+  return length;
+}
+
+// ---- first pass: validation and counting ----
+
+struct Census {
+  const char* name;
+  int64_t letters = 0;
+  int64_t headers = 0;
+  long line = 1;
+  long column = 1;
+  bool in_header = false;  // skipping the rest of a header line
+  bool reported[256] = {};
+};
+
+void report_invalid(Census& s, unsigned char byte) {
+  s.reported[byte] = true;
+  std::fprintf(stderr,
+               "* Warning : file \"%s\" : invalid character '%c' (\"0x%2X\") on line %ld, column "
+               "%ld (ignored and not reported anymore on this file)\n",
+               s.name, byte, static_cast<unsigned>(byte), s.line, s.column);
+  std::fprintf(stderr, " \n");
+}
+
+void census_block(Census& s, const ByteClasses& classes, const unsigned char* block,
+                  size_t length) {
+  // Invariant: line/column locate block[i]; letters and headers count what precedes it.
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char kind = classes.of[block[i]];
+    if (s.in_header) {
+      if (kind == CLASS_NEWLINE) s.in_header = false;
+      continue;
+    }
+    if (kind < 32) {
+      ++s.letters;
+      ++s.column;
+    } else if (kind == CLASS_NEWLINE) {
+      ++s.line;
+      s.column = 1;
+    } else if (kind == CLASS_HEADER) {
+      if (s.column != 1)
+        fatal(EXIT_ERROR, "* Error : file \"%s\" : invalid header char '%c' on line %ld, column %ld\n",
+              s.name, block[i], s.line, s.column);
+      ++s.headers;
+      ++s.line;
+      s.in_header = true;
+    } else {
+      if (kind == CLASS_OTHER && !s.reported[block[i]]) report_invalid(s, block[i]);
+      ++s.column;
+    }
+  }
+}
+
+// ---- second pass: storing ----
+
+struct Store {
+  unsigned char* data;
+  int64_t capacity;  // letters counted by the first pass
+  int64_t table_capacity;  // headers counted by the first pass
+  char** chunkname;
+  int* chunksize;
+  int* chunkstart;
+  int* base_count;
+  int* trinuc_count;
+  int pos = 0;
+  int start = 0;
+  int k = 0;
+  int window = 0;       // last nucleotide values, 2 bits each
+  int window_fill = 0;  // how many of them (at most 3) belong to the current record
+  bool in_name = false;
+  int name_slot = 0;
+  int name_length = 0;
+  char name[NAME_LIMIT + 1];
+};
+
+void finish_name(Store& s) {
+  s.in_name = false;
+  s.name[s.name_length] = '\0';
+  char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(s.name_length) + 1));
+  if (!copy) allocation_error("chunkname[j]", "CreateData()");
+  std::memcpy(copy, s.name, static_cast<size_t>(s.name_length) + 1);
+  s.chunkname[s.name_slot] = copy;
+}
+
+void open_record(Store& s) {
+  if (s.k == 0) {
+    s.pos = 0;  // letters before the first header belong to no record
+  } else if (s.start < s.pos) {
+    s.chunksize[s.k - 1] = s.pos - s.start;
+  } else {
+    --s.k;  // the empty record gives its place to the new header
+    std::free(s.chunkname[s.k]);
+    s.chunkname[s.k] = nullptr;
+  }
+  if (s.k >= s.table_capacity) return;  // the file grew since the first pass
+  s.chunkstart[s.k] = s.pos;
+  s.name_slot = s.k;
+  s.name_length = 0;
+  s.in_name = true;
+  ++s.k;
+  s.start = s.pos;
+  s.window_fill = 0;
+}
+
+void store_letter(Store& s, const ByteClasses& classes, unsigned char code) {
+  if (s.pos >= s.capacity) return;  // the file grew since the first pass
+  s.data[s.pos++] = code;
+  int v = classes.nucleotide[code];
+  if (v < 0) return;  // ambiguity letters neither count nor break the window
+  ++s.base_count[v];
+  s.window = ((s.window << 2) | v) & 63;
+  if (s.window_fill < 3) ++s.window_fill;
+  if (s.window_fill == 3) ++s.trinuc_count[s.window];
+}
+
+void store_block(Store& s, const ByteClasses& classes, const unsigned char* block, size_t length) {
+  // Invariant: data[0 .. pos) holds the letters stored so far; records 0 .. k-1 are open or closed.
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char byte = block[i];
+    unsigned char kind = classes.of[byte];
+    if (s.in_name) {
+      if (kind == CLASS_NEWLINE)
+        finish_name(s);
+      else if (s.name_length < NAME_LIMIT)
+        s.name[s.name_length++] = (kind == CLASS_BLANK) ? '_' : static_cast<char>(byte);
+    } else if (kind < 32) {
+      store_letter(s, classes, kind);
+    } else if (kind == CLASS_HEADER) {
+      open_record(s);
+    }
+  }
+}
+
+template <typename T>
+T* zeroed_table(int64_t entries, const char* variable) {
+  T* table = static_cast<T*>(std::calloc(static_cast<size_t>(entries), sizeof(T)));
+  if (!table) allocation_error(variable, "CreateData()");
+  return table;
+}
+
+// The whole file as one record named after it.
+void single_record(Store& s, const char* file_name, int letters) {
+  std::free(s.chunkname);
+  std::free(s.chunksize);
+  std::free(s.chunkstart);
+  s.chunkname = zeroed_table<char*>(1, "chunkname");
+  s.chunksize = zeroed_table<int>(1, "chunksize");
+  s.chunkstart = zeroed_table<int>(1, "chunkstart");
+  size_t length = std::strlen(file_name);
+  s.chunkname[0] = static_cast<char*>(std::malloc(length + 1));
+  if (!s.chunkname[0]) allocation_error("chunkname[j]", "CreateData()");
+  std::memcpy(s.chunkname[0], file_name, length + 1);
+  s.chunksize[0] = letters;
+  s.chunkstart[0] = 0;
+}
+
+// Closes the last record; returns the number of records.
+int settle_records(Store& s, const char* file_name, int letters) {
+  if (s.in_name) finish_name(s);
+  bool last_has_letters = s.start < s.pos;
+  if (s.k > 0 && last_has_letters) {
+    s.chunksize[s.k - 1] = s.pos - s.start;
+    return s.k;
+  }
+  if (s.k > 1) return s.k - 1;
+  single_record(s, file_name, letters);
+  return 1;
+}
+
+}  // namespace
+
+int CreateData(const char* name, unsigned char** data, int* size, int* nbchunks,
+               char*** chunkname, int** chunksize, int** chunkstart, int* base_count,
+               int* trinuc_count) {
+  static const ByteClasses classes = make_byte_classes();
+  FILE* file = std::fopen(name, "rb");
+  if (!file) unreadable(name);
+  unsigned char* block = static_cast<unsigned char*>(std::malloc(BLOCK_SIZE));
+  if (!block) allocation_error("block", "CreateData()");
+
+  Census census;
+  census.name = name;
+  for (size_t length; (length = read_block(file, name, block)) > 0;) {
+    census_block(census, classes, block, length);
+    if (census.letters > INT_MAX || census.headers > INT_MAX)
+      fatal(EXIT_ERROR, "* Error : file \"%s\" is too large\n", name);
+  }
+  if (census.letters == 0) fatal(EXIT_ERROR, "* Error : empty file \"%s\"\n", name);
+  if (std::fseek(file, 0, SEEK_SET) != 0) unreadable(name);
+
+  Store store;
+  store.capacity = census.letters;
+  store.table_capacity = census.headers;
+  store.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(census.letters) + 1));
+  if (!store.data) allocation_error("data", "CreateData()");
+  store.chunkname = nullptr;
+  store.chunksize = nullptr;
+  store.chunkstart = nullptr;
+  if (census.headers != 0) {
+    store.chunkname = zeroed_table<char*>(census.headers, "chunkname");
+    store.chunksize = zeroed_table<int>(census.headers, "chunksize");
+    store.chunkstart = zeroed_table<int>(census.headers, "chunkstart");
+  }
+  store.base_count = base_count;
+  store.trinuc_count = trinuc_count;
+  for (size_t length; (length = read_block(file, name, block)) > 0;)
+    store_block(store, classes, block, length);
+  std::fclose(file);
+  std::free(block);
+
+  int letters = static_cast<int>(census.letters);
+  int records = settle_records(store, name, letters);
+  // Everything after the last record reads as 0 (at least the one extra byte).
+  int end = store.chunkstart[records - 1] + store.chunksize[records - 1];
+  std::memset(store.data + end, 0, static_cast<size_t>(letters - end) + 1);
+
+  *data = store.data;
+  *size = letters;
+  *nbchunks = records;
+  *chunkname = store.chunkname;
+  *chunksize = store.chunksize;
+  *chunkstart = store.chunkstart;
+  return 0;
+}
+
+void CreateDataReverseComplement(const unsigned char* data, int size, int nbchunks,
+                                 const int* chunksize, const int* chunkstart,
+                                 unsigned char** destination) {
+  unsigned char* reverse = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
+  if (!reverse) allocation_error("data_rev", "CreateDataReverseComplement()");
+  for (int k = 0; k < nbchunks; ++k) {
+    int length = chunksize[k];
+    if (length <= 0) continue;
+    const unsigned char* forward = data + chunkstart[k];
+    unsigned char* out = reverse + chunkstart[k] + length - 1;
+    for (int j = 0; j < length; ++j) *(out - j) = Parameters.complement_code[forward[j]];
+  }
+  *destination = reverse;
+}
+
+int* ComputeDotsTable(int nbchunks, const int* chunksize) {
+  int* table = static_cast<int*>(std::calloc(static_cast<size_t>(nbchunks), sizeof(int)));
+  if (!table) allocation_error("dots", "ComputeDotsTable()");
+  int64_t total = 0;
+  for (int k = 0; k < nbchunks; ++k) total += chunksize[k];
+  const int64_t bar = Parameters.strand_mode == 2 ? 40 : 80;
+  int64_t letters = 0, dots_so_far = 0;
+  // Invariant: the records before k hold ceil(bar * letters / total) dots.
+  for (int k = 0; k < nbchunks; ++k) {
+    letters += chunksize[k];
+    while (total * dots_so_far < bar * letters) {
+      ++table[k];
+      ++dots_so_far;
+    }
+  }
+  return table;
+}
