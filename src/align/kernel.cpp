@@ -1,0 +1,182 @@
+#include "align/kernel.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "driver/feature.h"
+#include "driver/parameters.h"
+
+namespace {
+
+constexpr int MINF = KERNEL_MINUS_INFINITY;
+
+// One segment read from an anchor: letter i (i >= 1) is seq[origin + step * i].
+struct Segment {
+  const unsigned char* seq;
+  long origin;
+  int step;
+  const unsigned char* letter(int i) const { return seq + (origin + long{step} * i); }
+};
+
+// Where an extension records its best M cell: the cell (i1, i2) reports
+// anchor + step * i in each sequence.
+struct BestCell {
+  int* best;
+  int* pos1;
+  int* pos2;
+  int anchor1;
+  int anchor2;
+  int step;
+};
+
+// One call's lattice: the short and the long segment, the band and the floor.
+struct Sweep {
+  Segment shorter;
+  Segment longer;
+  int ns;
+  int nl;
+  int c;
+  int D;
+  int floor;
+};
+
+// The four rows at the start of buffer01: current M, previous M, current I,
+// previous I.
+struct Rows {
+  int* Mc;
+  int* Mp;
+  int* Ic;
+  int* Ip;
+};
+
+Rows initial_rows(int* buffer, int D, int c) {
+  Rows r{buffer, buffer + (D + 1), buffer + 2 * (D + 1), buffer + 3 * (D + 1)};
+  const int open = Parameters.gap_open, ext = Parameters.gap_extend;
+  for (int k = 0; k <= D; ++k) {
+    r.Mp[k] = MINF;
+    r.Ip[k] = open + ext * (std::abs(k - c) - 1);
+  }
+  r.Mp[c] = 0;
+  r.Ip[c] = MINF;
+  return r;
+}
+
+template <bool ShortFirst>
+inline int pair_score(const unsigned char* ps, const unsigned char* pl) {
+  if (ps == pl) return MINF;  // a letter facing itself in a self comparison
+  return ShortFirst ? substitution_matrix[*ps][*pl] : substitution_matrix[*pl][*ps];
+}
+
+template <bool ShortFirst, bool Track>
+inline void consider(int value, int iS, int iL, BestCell* bc) {
+  if (Track && value > *bc->best) {
+    *bc->best = value;
+    *bc->pos1 = bc->anchor1 + bc->step * (ShortFirst ? iS : iL);
+    *bc->pos2 = bc->anchor2 + bc->step * (ShortFirst ? iL : iS);
+  }
+}
+
+inline void kill(Rows& r, int k) { r.Mc[k] = r.Mp[k] = r.Ic[k] = r.Ip[k] = MINF; }
+
+// Gap values of one step over the live range lo..hi: both gap neighbours of
+// the corner lie in the previous step; along each arm the neighbour towards
+// the corner lies in the current step, the other one in the previous step.
+void gap_values(Rows& r, int lo, int hi, int c) {
+  const int open = Parameters.gap_open, ext = Parameters.gap_extend;
+  r.Ic[c] = std::max({r.Ip[c - 1] + ext, r.Ip[c + 1] + ext, r.Mp[c - 1] + open,
+                      r.Mp[c + 1] + open});
+  for (int k = c - 1; k > lo; --k)
+    r.Ic[k] = std::max({r.Ip[k - 1] + ext, r.Ic[k + 1] + ext, r.Mp[k - 1] + open,
+                        r.Mc[k + 1] + open});
+  if (lo < c) r.Ic[lo] = std::max(r.Ic[lo + 1] + ext, r.Mc[lo + 1] + open);
+  for (int k = c + 1; k < hi; ++k)
+    r.Ic[k] = std::max({r.Ic[k - 1] + ext, r.Ip[k + 1] + ext, r.Mc[k - 1] + open,
+                        r.Mp[k + 1] + open});
+  if (hi > c) r.Ic[hi] = std::max(r.Ic[hi - 1] + ext, r.Mc[hi - 1] + open);
+}
+
+// Runs the sweep; on return r.Mp and r.Ip hold the last step computed.
+// Returns false when it gave up (only the start diagonal was left).
+template <bool ShortFirst, bool Track>
+bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
+  const int c = w.c, F = w.floor;
+  int lo = 0, hi = w.D;
+  for (int j = 0; j < w.ns; ++j) {
+    // Step j holds the cells with min(iS, iL) = j + 1. Invariant: lo <= c <= hi,
+    // every index outside lo..hi is dead (minus infinity in all four rows), and
+    // Mp/Ip hold step j - 1 (the initial rows for j = 0).
+    const int kmin = std::max(lo, c + j + 1 - w.ns), kmax = std::min(hi, c + w.nl - j - 1);
+    const unsigned char* fixed_long = w.longer.letter(j + 1);  // short-ahead arm, k < c
+    for (int k = kmin; k < c; ++k) {
+      const int iS = j + 1 + c - k;
+      r.Mc[k] = pair_score<ShortFirst>(w.shorter.letter(iS), fixed_long) + std::max(r.Mp[k], r.Ip[k]);
+      consider<ShortFirst, Track>(r.Mc[k], iS, j + 1, bc);
+    }
+    const unsigned char* fixed_short = w.shorter.letter(j + 1);  // corner and long-ahead arm
+    for (int k = c; k <= kmax; ++k) {
+      const int iL = j + 1 + k - c;
+      r.Mc[k] = pair_score<ShortFirst>(fixed_short, w.longer.letter(iL)) + std::max(r.Mp[k], r.Ip[k]);
+      consider<ShortFirst, Track>(r.Mc[k], j + 1, iL, bc);
+    }
+    while (lo < c && r.Mc[lo] < F && r.Mp[lo] < F) kill(r, lo++);
+    while (hi > c && r.Mc[hi] < F && r.Mp[hi] < F) kill(r, hi--);
+    if (lo == hi) return false;
+    gap_values(r, lo, hi, c);
+    std::swap(r.Mc, r.Mp);
+    std::swap(r.Ic, r.Ip);
+  }
+  return true;
+}
+
+// Orders the two segments short first and runs the sweep in the matching
+// orientation; the first segment is short only when strictly shorter.
+bool sweep_segments(const Segment& s1, int len1, const Segment& s2, int len2, int D,
+                    int floor, Rows& r, BestCell* bc) {
+  const int c = kernel_margin();
+  if (len1 < len2) {
+    Sweep w{s1, s2, len1, len2, c, D, floor};
+    return bc ? run_sweep<true, true>(w, r, bc) : run_sweep<true, false>(w, r, bc);
+  }
+  Sweep w{s2, s1, len2, len1, c, D, floor};
+  return bc ? run_sweep<false, true>(w, r, bc) : run_sweep<false, false>(w, r, bc);
+}
+
+int extend(const Segment& s1, int room1, const Segment& s2, int room2, int X, BestCell* bc,
+           Feature* feature) {
+  const int c = kernel_margin(), D = 2 * c;
+  Rows r = initial_rows(feature->buffer01, D, c);
+  if (!sweep_segments(s1, room1, s2, room2, D, -X, r, bc)) return -X;
+  return r.Mp[c];
+}
+
+}  // namespace
+
+int kernel_margin() { return delta + 1; }
+
+int alignment_SG_score_Border(const unsigned char* seq1, int from1, int len1,
+                              const unsigned char* seq2, int from2, int len2, int limit,
+                              Feature* feature) {
+  const int c = kernel_margin(), diff = std::abs(len1 - len2), D = diff + 2 * c;
+  Rows r = initial_rows(feature->buffer01, D, c);
+  const Segment a{seq1, from1 - 1L, 1}, b{seq2, from2 - 1L, 1};
+  if (!sweep_segments(a, len1, b, len2, D, -limit, r, nullptr)) return -limit;
+  return std::max(r.Mp[c + diff], r.Ip[c + diff]);
+}
+
+int left_alignment_SG_score_Border(const unsigned char* seq1, int start1, int room1,
+                                   const unsigned char* seq2, int start2, int room2, int X,
+                                   int* best, int* new_start1, int* new_start2,
+                                   Feature* feature) {
+  BestCell bc{best, new_start1, new_start2, start1, start2, -1};
+  return extend(Segment{seq1, start1, -1}, room1, Segment{seq2, start2, -1}, room2, X, &bc,
+                feature);
+}
+
+int right_alignment_SG_score_Border(const unsigned char* seq1, int end1, int room1,
+                                    const unsigned char* seq2, int end2, int room2, int X,
+                                    int* best, int* new_end1, int* new_end2,
+                                    Feature* feature) {
+  BestCell bc{best, new_end1, new_end2, end1, end2, 1};
+  return extend(Segment{seq1, end1 - 1L, 1}, room1, Segment{seq2, end2 - 1L, 1}, room2, X, &bc,
+                feature);
+}
