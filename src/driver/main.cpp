@@ -1,2 +1,3 @@
-// Entry point (the driver fills this in).
-int main() { return 0; }
+#include "driver/run.h"
+
+int main(int argc, char** argv) { return run_moxil(argc, argv); }

@@ -87,3 +87,11 @@ double** double_directtable(int rows, int columns);
 
 // Fills substitution_matrix from the four costs (U and u score as T).
 void ComputeSubstitutionMatrix();
+
+// Fills substitution_matrix from 16 scores in ACGT order, row letter first
+// (value 4 * row + column); pairs with other letters score -max_abs_score as
+// it stands when the cell is written. Sets full_matrix_given.
+void ComputeFullSubstitutionMatrix(const int values[16]);
+
+// The two default seed patterns with their spans and weights.
+void CreateDefaultSeeds();

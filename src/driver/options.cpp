@@ -1,0 +1,460 @@
+#include "driver/options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "driver/fatal.h"
+#include "driver/parameters.h"
+#include "postproc/sort.h"
+
+namespace {
+
+const char* const NO_ARGUMENT = "\" found without argument";
+
+bool is_option(const char* argument, const char* short_form, const char* long_form) {
+  return std::strcmp(argument, short_form) == 0 || std::strcmp(argument, long_form) == 0;
+}
+
+// Moves *index to the value of the option argv[*index]; the error names the
+// option when there is no further argument.
+const char* option_value(int argc, char** argv, int* index, const char* missing) {
+  if (*index + 1 >= argc) command_line_error("\"", argv[*index], missing);
+  ++*index;
+  return argv[*index];
+}
+
+// Base-10 conversion of the number at the start of `text` (0 when there is
+// none); false when the number does not fit a 32-bit int.
+bool convert_int(const char* text, int* value) {
+  errno = 0;
+  long converted = std::strtol(text, nullptr, 10);
+  if (errno == ERANGE || converted < INT_MIN || converted > INT_MAX) return false;
+  *value = static_cast<int>(converted);
+  return true;
+}
+
+// Reads "<long>,<long>" from the start of `text`; later characters are ignored.
+bool scan_long_pair(const char* text, long* first, long* second) {
+  char* end = nullptr;
+  *first = std::strtol(text, &end, 10);
+  if (end == text || *end != ',') return false;
+  const char* rest = end + 1;
+  *second = std::strtol(rest, &end, 10);
+  return end != rest;
+}
+
+// Reads "<double>,<double>" from the start of `text`.
+bool scan_double_pair(const char* text, double* first, double* second) {
+  char* end = nullptr;
+  *first = std::strtod(text, &end);
+  if (end == text || *end != ',') return false;
+  const char* rest = end + 1;
+  *second = std::strtod(rest, &end);
+  return end != rest;
+}
+
+bool in_range(double value, double min, double max) { return value >= min && value <= max; }
+
+void write_preset_rows(FILE* out) {
+  const ParametersRecord& p = Parameters;
+  for (int preset = 0; preset < 5; preset++) {
+    const int* costs = p.matrix_presets[preset];
+    const int* gaps = p.gap_presets[preset];
+    std::fprintf(out, preset % 2 == 0 ? "               %2ld : [%3ld,%3ld,%3ld],(%3ld,%3ld)"
+                                      : "  %2ld : [%3ld,%3ld,%3ld],(%3ld,%3ld)\n",
+                 static_cast<long>(preset), static_cast<long>(costs[0]),
+                 static_cast<long>(costs[1]), static_cast<long>(costs[2]),
+                 static_cast<long>(gaps[0]), static_cast<long>(gaps[1]));
+  }
+  std::fputs("\n", out);
+}
+
+void write_default_patterns(FILE* out) {
+  std::fputs("                 (default  \"", out);
+  for (int i = 0; i < nbseeds; i++)
+    std::fprintf(out, "%s%c", gp_motif[i], i + 1 < nbseeds ? ',' : '"');
+  std::fputs(")\n", out);
+}
+
+void read_sort(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  read_int_argument(argc, argv, index, &Parameters.sort_code, 0, 89);
+  int units = Parameters.sort_code % 10;
+  Parameters.sort_group = Parameters.sort_code / 10;
+  if (units == 9) command_line_error("\"", option, "\" is followed by integers outside the range");
+  Parameters.sort_key = Parameters.sort_key_table[units];
+  Parameters.chunk_order = Parameters.chunk_order_table[Parameters.sort_group];
+}
+
+void open_output(int argc, char** argv, int* index) {
+  const char* name = option_value(argc, argv, index, "\" found without filename");
+  FILE* file = std::fopen(name, "w");
+  if (file == nullptr) command_line_error("Can't create file \"", name, "\"");
+  output_file = file;
+}
+
+void select_matrix(int argc, char** argv, int* index) {
+  ParametersRecord& p = Parameters;
+  read_int_argument(argc, argv, index, &p.matrix_preset, 0, 4);
+  const int* costs = p.matrix_presets[p.matrix_preset];
+  p.cost_match = costs[0];
+  p.cost_transversion = costs[1];
+  p.cost_transition = costs[2];
+  p.cost_other = costs[3];
+  p.gap_open = p.gap_presets[p.matrix_preset][0];
+  p.gap_extend = p.gap_presets[p.matrix_preset][1];
+  full_matrix_given = 0;
+  ComputeSubstitutionMatrix();
+}
+
+int negative(int value) { return value < 0 ? value : -value; }
+
+// -C with 1 to 4 values: signs made right, missing costs filled in, matrix rebuilt.
+void apply_costs(int count) {
+  ParametersRecord& p = Parameters;
+  if (p.cost_match < 0) {
+    std::fputs("* Warning : \"match costs are converted into positive value\" \n", stderr);
+    p.cost_match = -p.cost_match;
+  }
+  if (p.cost_transversion > 0 || p.cost_transition > 0 || p.cost_other > 0) {
+    std::fputs(
+        "* Warning : \"mismatch costs (transition/transversion/other) are converted into "
+        "negative values\" \n",
+        stderr);
+    p.cost_transversion = negative(p.cost_transversion);
+    p.cost_transition = negative(p.cost_transition);
+    p.cost_other = negative(p.cost_other);
+  }
+  full_matrix_given = 0;
+  if (count == 1) p.cost_transversion = p.cost_transition = p.cost_other = -p.cost_match;
+  if (count == 2) p.cost_transition = p.cost_other = p.cost_transversion;
+  if (count == 3) p.cost_other = p.cost_transversion;
+  ComputeSubstitutionMatrix();
+}
+
+void read_costs(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  const char* element = option_value(argc, argv, index, NO_ARGUMENT);
+  int* cost_fields[4] = {&Parameters.cost_match, &Parameters.cost_transversion,
+                         &Parameters.cost_transition, &Parameters.cost_other};
+  int values[16];
+  int count = 0;
+  for (;;) {
+    if (count == 16) command_line_error(" -\"", option, "\" has too many arguments");
+    if (!convert_int(element, &values[count]))
+      command_line_error("\"", option, "\" is not followed by a list of integers");
+    if (count < 4) *cost_fields[count] = values[count];
+    count++;
+    const char* comma = std::strchr(element, ',');
+    if (comma == nullptr) break;
+    element = comma + 1;
+  }
+  if (count == 16)
+    ComputeFullSubstitutionMatrix(values);
+  else if (count > 4)
+    command_line_error(" -\"", option, "\" has an incorrect number of arguments");
+  else
+    apply_costs(count);
+}
+
+void read_gaps(int argc, char** argv, int* index) {
+  ParametersRecord& p = Parameters;
+  read_int_pair_argument(argc, argv, index, &p.gap_open, -100000, 100000, &p.gap_extend, -100000,
+                         100000);
+  if (p.gap_open > 0 || p.gap_extend > 0) {
+    std::fputs("* Warning : \"gaps costs are converted into negative values\" \n", stderr);
+    p.gap_open = negative(p.gap_open);
+    p.gap_extend = negative(p.gap_extend);
+  }
+}
+
+void read_lambda(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  const char* text = option_value(argc, argv, index, NO_ARGUMENT);
+  double lambda = 0.0;
+  double k = 0.0;
+  if (!scan_double_pair(text, &lambda, &k))
+    command_line_error("\"", option, "\" is not followed by an <real>,<real>");
+  if (!in_range(lambda, 1e-9, 1e9) || !in_range(k, 1e-9, 1e9))
+    command_line_error("\"", option, "\" is followed by integers outside the range");
+  Parameters.Lambda = lambda;
+  Parameters.K = k;
+}
+
+void read_patterns(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  const char* piece = option_value(argc, argv, index, "\" found without motif");
+  if (std::strchr(piece, '#') == nullptr && std::strchr(piece, '@') == nullptr)
+    command_line_error(" pattern \"", piece, "\"  doesn't have any \"#\" or \"@\" symbol");
+  nbseeds = 0;
+  for (;;) {
+    const char* comma = std::strchr(piece, ',');
+    size_t length = comma != nullptr ? static_cast<size_t>(comma - piece) : std::strlen(piece);
+    gp_motif[nbseeds] = strndup(piece, length);
+    if (gp_motif[nbseeds] == nullptr) allocation_error("gp_motif", "parse_option()");
+    nbseeds++;
+    if (comma == nullptr) break;
+    if (nbseeds == MAX_SEEDS) command_line_error(" pattern \"", option, "\" has too many seeds");
+    piece = comma + 1;
+  }
+  PrepareSeeds();
+}
+
+[[noreturn]] void version() {
+  std::fputs("version 1.14\n", stderr);
+  std::fflush(nullptr);
+  std::exit(0);
+}
+
+// Options that take one value read by the integer or double reader.
+bool read_number_option(int argc, char** argv, int* index) {
+  ParametersRecord& p = Parameters;
+  const char* a = argv[*index];
+  if (is_option(a, "-d", "--display")) {
+    read_int_argument(argc, argv, index, &p.display_mode, 0, 5);
+  } else if (is_option(a, "-r", "--reverse")) {
+    read_int_argument(argc, argv, index, &p.strand_mode, 0, 2);
+  } else if (is_option(a, "-T", "--Tandems")) {
+    read_int_argument(argc, argv, index, &p.tandem_distance, 0, INT_MAX);
+  } else if (is_option(a, "-O", "--nbO")) {
+    read_int_argument(argc, argv, index, &p.output_limit, 1, INT_MAX);
+  } else if (is_option(a, "-S", "--nbs")) {
+    read_int_argument(argc, argv, index, &selected_chunk, 0, INT_MAX);
+  } else if (is_option(a, "-X", "--Xdrop")) {
+    read_int_argument(argc, argv, index, &p.xdrop, 0, 100);
+  } else if (is_option(a, "-E", "--Expectation")) {
+    read_double_argument(argc, argv, index, &p.evalue, 1e-100, 1e10);
+  } else if (is_option(a, "-w", "--window")) {
+    read_double_argument(argc, argv, index, &p.window_coef, 0.0, 1e16);
+  } else if (is_option(a, "-c", "--hitcriterion")) {
+    read_int_argument(argc, argv, index, &p.hit_criterion, 1, 2);
+  } else if (is_option(a, "-e", "--entropy")) {
+    read_double_argument(argc, argv, index, &p.min_entropy, 0.0, 6.0);
+  } else if (is_option(a, "-t", "--trim")) {
+    read_double_argument(argc, argv, index, &p.trim, 0.0, 1e100);
+  } else if (is_option(a, "-m", "--mutations")) {
+    read_int_argument(argc, argv, index, &p.mutation_pct, 0, 99);
+  } else if (is_option(a, "-a", "--alpha")) {
+    read_int_argument(argc, argv, index, &p.alpha_pct, 1, 99);
+  } else if (is_option(a, "-i", "--indels")) {
+    read_int_argument(argc, argv, index, &p.indel_pct, 0, 100);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void parse_option(int argc, char** argv, int* index) {
+  const char* a = argv[*index];
+  if (is_option(a, "-h", "--help")) usage(0);
+  if (is_option(a, "-v", "--version")) version();
+  if (read_number_option(argc, argv, index)) return;
+  if (is_option(a, "-l", "--lowercase"))
+    lowercase_masked = 1;
+  else if (is_option(a, "-s", "--sort"))
+    read_sort(argc, argv, index);
+  else if (is_option(a, "-o", "--output"))
+    open_output(argc, argv, index);
+  else if (is_option(a, "-M", "--Matrix"))
+    select_matrix(argc, argv, index);
+  else if (is_option(a, "-C", "--Costs"))
+    read_costs(argc, argv, index);
+  else if (is_option(a, "-G", "--Gaps"))
+    read_gaps(argc, argv, index);
+  else if (is_option(a, "-L", "--Lambda"))
+    read_lambda(argc, argv, index);
+  else if (is_option(a, "-W", "--Windows"))
+    read_int_pair_argument(argc, argv, index, &Parameters.window_min, 0, INT_MAX,
+                           &Parameters.window_max, 0, INT_MAX);
+  else if (is_option(a, "-p", "--pattern"))
+    read_patterns(argc, argv, index);
+  else
+    command_line_error("\"", a, "\" is not a valid argument");
+}
+
+void read_int_argument(int argc, char** argv, int* index, int* destination, int min, int max) {
+  const char* option = argv[*index];
+  const char* text = option_value(argc, argv, index, NO_ARGUMENT);
+  int value = 0;
+  if (!convert_int(text, &value))
+    command_line_error("\"", option,
+                       "\" is not followed by an integer or by an integer outside the range");
+  *destination = value;
+  if (value < min || value > max)
+    command_line_error("\"", option, "\" is followed by an integer outside the range");
+}
+
+void read_double_argument(int argc, char** argv, int* index, double* destination, double min,
+                          double max) {
+  const char* option = argv[*index];
+  const char* text = option_value(argc, argv, index, NO_ARGUMENT);
+  errno = 0;
+  double value = std::strtod(text, nullptr);
+  if (errno == ERANGE) command_line_error("\"", option, "\" is not followed by a double");
+  *destination = value;
+  if (!in_range(value, min, max))
+    command_line_error("\"", option, "\" is followed by a double outside the range");
+}
+
+void read_int_pair_argument(int argc, char** argv, int* index, int* first, int min1, int max1,
+                            int* second, int min2, int max2) {
+  const char* option = argv[*index];
+  const char* text = option_value(argc, argv, index, NO_ARGUMENT);
+  long value1 = 0;
+  long value2 = 0;
+  if (!scan_long_pair(text, &value1, &value2))
+    command_line_error("\"", option, "\" is not followed by an <int>,<int>");
+  if (value1 < min1 || value1 > max1 || value2 < min2 || value2 > max2)
+    command_line_error("\"", option, "\" is followed by integers  outside the range");
+  *first = static_cast<int>(value1);
+  *second = static_cast<int>(value2);
+}
+
+void PrepareSeeds() {
+  max_span = 0;
+  min_span = INT_MAX;
+  for (int i = 0; i < nbseeds; i++) {
+    span[i] = 0;
+    bitweight[i] = 0;
+    for (char* c = gp_motif[i]; *c != '\0'; c++) {
+      if (*c == '#')
+        bitweight[i] += 2;
+      else if (*c == '@')
+        bitweight[i] += 1;
+      else
+        *c = '-';
+      span[i]++;
+    }
+    if (span[i] > max_span) max_span = span[i];
+    if (span[i] < min_span) min_span = span[i];
+  }
+  for (int j = 1; j < nbseeds; j++) {
+    for (int k = 0; k < j; k++) {
+      if (span[j] < span[k]) {
+        std::swap(gp_motif[j], gp_motif[k]);
+        std::swap(span[j], span[k]);
+        std::swap(bitweight[j], bitweight[k]);
+      }
+    }
+  }
+}
+
+[[noreturn]] void usage(int status) {
+  write_usage(stderr);
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+[[noreturn]] void command_line_error(const char* part1, const char* part2, const char* part3) {
+  std::fprintf(stderr, "** ERROR:\n  %s%s%s\n", part1, part2, part3);
+  usage(EXIT_ERROR);
+}
+
+void write_usage(FILE* out) {
+  const ParametersRecord& p = Parameters;
+  std::fputs(
+      "*  usage:\n"
+      "  moxil [options] { file.mfas | file1.mfas file2.mfas }\n"
+      "      -h       display this Help screen\n"
+      "      -d <int>    0 : Display alignment positions (kept for compatibility)\n"
+      "                  1 : Display alignment positions + alignments + stats (default)\n"
+      "                  2 : Display blast-like tabular output\n"
+      "                  3 : Display light tabular output (better for post-processing)\n"
+      "                  4 : Display BED file output\n"
+      "                  5 : Display PSL file output\n"
+      "      -r <int>    0 : process forward (query) strand\n"
+      "                  1 : process Reverse complement strand\n"
+      "                  2 : process both forward and Reverse complement strands (default)\n"
+      "      -o <str> Output file\n"
+      "      -l       mask Lowercase regions (seed algorithm only)\n"
+      "      -s <int> Sort according to\n"
+      "                  0 : alignment scores\n"
+      "                  1 : entropy\n"
+      "                  2 : mutual information (experimental)\n"
+      "                  3 : both entropy and score\n"
+      "                  4 : positions on the 1st file\n"
+      "                  5 : positions on the 2nd file\n"
+      "                  6 : alignment % id\n"
+      "                  7 : 1st file sequence % id\n"
+      "                  8 : 2nd file sequence % id\n"
+      "                  10-18 : (0-8) + sort by first fasta chunks first\n"
+      "                  20-28 : (0-8) + sort by second fasta chunks first\n"
+      "                  30-38 : (0-8) + sort by both first/second chunks first\n"
+      "                  40-48 : (10-18) + sort chunk results with (0-8) criterion (first fasta file)\n"
+      "                  50-58 : (20-28) + sort chunk results with (0-8) criterion (second fasta file)\n"
+      "                  60-68 : (30-38) + sort chunk results with (0-8) criterion (first fasta file)\n"
+      "                  70-75 : (30-38) + sort chunk results with (0-8) criterion (second fasta file)\n"
+      "                  80-85 : (30-38) + sort chunk results with (0-8) criterion (both fasta files)\n"
+      "      -v       display the current Version\n"
+      "                                                                               \n"
+      "      -M <int> select a scoring Matrix (default 3):\n"
+      "               [Match,Transversion,Transition],(Gopen,Gext)\n"
+      , out);
+  write_preset_rows(out);
+  std::fputs(
+      "      -C <int>[,<int>[,<int>[,<int>]]]\n"
+      "               reset match/mismatch/transistion/other Costs (penalties)\n"
+      "               you can also give the 16 values of matrix (ACGT order)\n"
+      "      -G <int>,<int> reset Gap opening/extension penalties\n"
+      "      -L <real>,<real> reset Lambda and K parameters of Gumbel law\n"
+      , out);
+  std::fprintf(out, "      -X <int>  Xdrop threshold score (default %ld)\n", static_cast<long>(p.xdrop));
+  std::fprintf(out, "      -E <int>  E-value threshold (default %1.2g)\n", p.evalue);
+  std::fputs(
+      "      -e <real> low complexity filter :\n"
+      "                minimal allowed Entropy of trinucleotide distribution\n"
+      , out);
+  std::fprintf(out, "                ranging between 0 (no filter) and 6 (default %1.2f)\n", p.min_entropy);
+  std::fputs(
+      "                                                                               \n"
+      , out);
+  std::fprintf(out, "      -O <int> limit number of Output alignments (default %ld)\n", static_cast<long>(p.output_limit));
+  std::fprintf(out, "      -S <int> Select sequence from the first multi-fasta file (default %ld)\n", static_cast<long>(selected_chunk));
+  std::fputs(
+      "                 * use 0 to select the full first multi-fasta file\n"
+      "      -T <int> forbid aligning too close regions (e.g. Tandem repeats)\n"
+      , out);
+  std::fprintf(out, "               valid for single sequence comparison only (default %ld bp)\n", static_cast<long>(p.tandem_distance));
+  std::fputs(
+      "                                                                               \n"
+      "      -p <str> seed Pattern(s)\n"
+      "                 * use '#' for match\n"
+      "                 * use '@' for match or transition\n"
+      "                 * use '-' or '_' for joker\n"
+      , out);
+  std::fprintf(out, "                 * use ',' for seed separator (max: %ld seeds)\n", static_cast<long>(MAX_SEEDS));
+  std::fputs(
+      "                 - example with one seed :\n"
+      "                    moxil file.fas -p  \"#@#--##--#-##@#\"\n"
+      "                 - example with two complementary seeds :\n"
+      "                    moxil file.fas -p \"##-#-#@#-##@-##,##@#--@--##-#--###\"\n"
+      , out);
+  write_default_patterns(out);
+  std::fprintf(out, "      -c <int> seed hit Criterion : 1 or 2 seeds to consider a hit (default %ld)\n", static_cast<long>(p.hit_criterion));
+  std::fputs(
+      "                                                                               \n"
+      "      -t <real> Trim out over-represented seeds codes\n"
+      , out);
+  std::fprintf(out, "                ranging between 0.0 (no trim) and +inf (default %1.2g)\n", p.trim);
+  std::fprintf(out, "      -a <int> statistical tolerance Alpha (%%) (default %ld%%)\n", static_cast<long>(p.alpha_pct));
+  std::fprintf(out, "      -i <int> Indel rate (%%)                  (default %ld%%)\n", static_cast<long>(p.indel_pct));
+  std::fprintf(out, "      -m <int> Mutation rate (%%)               (default %ld%%)\n", static_cast<long>(p.mutation_pct));
+  std::fputs(
+      "                                                                               \n"
+      "      -W <int>,<int> Window <min,max> range for post-processing and grouping\n"
+      , out);
+  std::fprintf(out, "                     alignments (default <%ld,%ld>)\n", static_cast<long>(p.window_min), static_cast<long>(p.window_max));
+  std::fputs(
+      "      -w <real> Window size coefficient for post-processing and grouping\n"
+      , out);
+  std::fprintf(out, "                alignments (default %g)\n", p.window_coef);
+  std::fputs(
+      "                NOTE : -w 0 disables post-processing\n"
+      , out);
+}

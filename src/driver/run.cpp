@@ -1,0 +1,180 @@
+// The run driver: start-up, command line, configuration, input and
+// statistics, then the record loop with one worker thread per strand.
+#include "driver/run.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "driver/fatal.h"
+#include "driver/options.h"
+#include "driver/parameters.h"
+#include "output/print.h"
+#include "output/report.h"
+#include "postproc/sort.h"
+#include "seed/scan.h"
+#include "sequence/sequence_data.h"
+#include "stats/adjust.h"
+#include "stats/distance_model.h"
+#include "stats/karlin.h"
+#include "stats/significance.h"
+
+namespace {
+
+void start_up() {
+  CreateDefaultSeeds();
+  substitution_matrix = int_directtable(32, 32);
+  ComputeSubstitutionMatrix();
+  for (int k = 0; k < NB_PROGRESS_STEPS; k++) pthread_mutex_init(&progress_lock[k], nullptr);
+}
+
+void add_file(const char* name) {
+  if (nbfiles == 2) command_line_error("Too many files : \"", name, "\" is the third one ...");
+  filename[nbfiles] = name;
+  FILE* file = std::fopen(name, "r");
+  if (file == nullptr) command_line_error("Can't open file \"", name, "\"");
+  std::fclose(file);
+  nbfiles++;
+}
+
+void read_command_line(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    if (argv[i][0] == '-')
+      parse_option(argc, argv, &i);
+    else
+      add_file(argv[i]);
+  }
+  if (nbfiles == 0) command_line_error("No file found", " ... ", "give at least one file ...");
+}
+
+// Values that depend on several options.
+void configure() {
+  ParametersRecord& p = Parameters;
+  if (lowercase_masked)
+    for (int code = 16; code < 32; code++) p.letter_masked[code] = 1;
+  p.mutation_rate = p.mutation_pct / 100.0;
+  p.indel_rate = p.indel_pct / 100.0;
+  p.alpha = p.alpha_pct / 100.0;
+  rho = waiting_time_distrib_2(1.0 - p.mutation_rate, bitweight[0] / 2, p.alpha);
+  delta = computeDelta(p.indel_rate, rho, p.alpha);
+  chain_span = rho + delta + 1;
+  initialise_deltashift();
+}
+
+void read_file(const char* name, SequenceData* d) {
+  CreateData(name, &d->data, &d->size, &d->nbchunks, &d->chunkname, &d->chunksize,
+             &d->chunkstart, d->base_count, d->trinuc_count);
+}
+
+// With one file both sides describe the same data: the file against itself.
+void read_input() {
+  if (nbfiles == 2) {
+    read_file(filename[0].c_str(), &seqdata[0]);
+    read_file(filename[1].c_str(), &seqdata[1]);
+  } else {
+    read_file(filename[0].c_str(), &seqdata[1]);
+    seqdata[0] = seqdata[1];
+  }
+}
+
+void compute_statistics() {
+  ParametersRecord& p = Parameters;
+  const SequenceData& first = seqdata[0];
+  dots = ComputeDotsTable(first.nbchunks, first.chunksize);
+  computeWordMutationProbabilities(first.trinuc_count, seqdata[1].trinuc_count);
+  BaseFrequencies frequencies = computeBaseFrequencies(seqdata[0].base_count, seqdata[1].base_count);
+  PairProbabilities pairs = computePairProbabilities(frequencies);
+  if (!full_matrix_given && adjustMatrixToComposition())
+    std::fputs(
+        "* Warning : \"substitution matrix was modified due to sequences composition bias\" \n",
+        stderr);
+  if (p.Lambda < 0 && p.K < 0) {
+    p.Lambda = computeLambda(pairs);
+    p.K = computeK(pairs, p.Lambda);
+  }
+  if (p.strand_mode != 0)
+    CreateDataReverseComplement(first.data, first.size, first.nbchunks, first.chunksize,
+                                first.chunkstart, &data_rev);
+}
+
+void select_records() {
+  if (selected_chunk == 0) {
+    chunk_first = 0;
+    chunk_end = seqdata[0].nbchunks;
+    std::fputs(
+        "* Warning : \"the -S 0 parameter enumerates all the first file chunks, indexing one "
+        "at a time : it can be slow !!\" \n",
+        stderr);
+  } else if (selected_chunk > seqdata[0].nbchunks) {
+    command_line_error("selected fastachunk does not exist in\"", filename[0].c_str(),
+                       "\" file , please check your -S parameter");
+  } else {
+    chunk_first = selected_chunk - 1;
+    chunk_end = selected_chunk;
+  }
+}
+
+// Prepares context f for strand `reverse` of record m and starts its worker.
+void start_worker(Feature* f, int reverse, int m, int length, int threshold) {
+  unsigned char* letters = reverse ? data_rev : seqdata[0].data;
+  f->ma_first = nullptr;
+  f->ma_last = nullptr;
+  f->scan_pos = 0;
+  f->chunk2 = 0;
+  f->diag_shift = 0;
+  f->dots_done = 0;
+  f->min_score = threshold;
+  f->seqlen = length;
+  f->chunk1 = m;
+  f->reverse = reverse;
+  f->seq = letters + seqdata[0].chunkstart[m];
+  if (pthread_create(&f->thread, nullptr, worker, f) != 0)
+    fatal(EXIT_ERROR, "ERROR :  cant create thread\nplease use mono-threaded moxil\n");
+}
+
+// Searches the requested strands of record m (both at once) and merges their
+// alignments into the run's result list.
+void process_record(int m) {
+  const ParametersRecord& p = Parameters;
+  int length = seqdata[0].chunksize[m];
+  if (length < min_span)
+    command_line_error("selected query chunk \"", filename[0].c_str(),
+                       "\" is too small to be indexed, please change the seed with the -p ##-# "
+                       "parameter");
+  int search_length = selected_chunk != 0 ? length : seqdata[0].size;
+  int threshold = computeScoreThreshold(p.K, p.Lambda, search_length, seqdata[1].size, p.evalue);
+  if (p.strand_mode != 1) start_worker(features[0], 0, m, length, threshold);
+  if (p.strand_mode != 0) start_worker(features[1], 1, m, length, threshold);
+  if (p.strand_mode != 1) pthread_join(features[0]->thread, nullptr);
+  if (p.strand_mode != 0) pthread_join(features[1]->thread, nullptr);
+
+  MA* first = nullptr;
+  MA* last = nullptr;
+  mergeStrandLists(features[0], features[1], &first, &last);
+  if (p.sort_group > 4) radixSortMA(&first, &last, 1 << 30, 1);
+  MergeSort_MALists(first, last, &results_first, &results_last);
+}
+
+void record_loop() {
+  real_time_spent = static_cast<int>(std::time(nullptr));
+  select_records();
+  for (int k = 0; k < 4; k++) InitFeature(&features[k]);
+  for (; chunk_first < chunk_end; chunk_first++) process_record(chunk_first);
+  int group = Parameters.sort_group;
+  if (group == 4 || group == 6 || group == 8) radixSortMA(&results_first, &results_last, 1 << 30, 1);
+}
+
+}  // namespace
+
+int run_moxil(int argc, char** argv) {
+  start_up();
+  read_command_line(argc, argv);
+  configure();
+  read_input();
+  compute_statistics();
+  record_loop();
+  printResults(results_first);
+  real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
+  printParameters();
+  printStatistics();
+  return 0;
+}
