@@ -109,6 +109,38 @@ TEST_F(SortTest, KeysRankByTheirLow31Bits) {
   EXPECT_EQ(keys, (std::vector<int>{-2, -500, -3000, 0}));
 }
 
+TEST_F(SortTest, SecondPositionSortsByIncreasingStart) {
+  setSort(5);
+  std::vector<MA*> list;
+  for (int left2 : {300, 10, 200, 0}) {
+    MA* m = rec.make(left2);
+    m->left2 = left2;
+    list.push_back(m);
+  }
+  MA* last;
+  MA* first = link(list, &last);
+  radixSortMA(&first, &last, 1 << 30, 0);
+  EXPECT_EQ(scores(walk(first, last)), (std::vector<int>{0, 10, 200, 300}));
+}
+
+TEST_F(SortTest, StrandMergeComparesKeysInTheSortOrder) {
+  // -s 2: a key of 0 ranks after a negative key on either strand.
+  setSort(2);
+  for (int zero_on_reverse : {0, 1}) {
+    Feature fwd{}, rev{};
+    MA* zero = rec.make(1, 0, 0, zero_on_reverse);
+    MA* negative = rec.make(2, 0, 0, !zero_on_reverse);
+    negative->mutual_info = -0.005f;
+    Feature* zero_side = zero_on_reverse ? &rev : &fwd;
+    Feature* negative_side = zero_on_reverse ? &fwd : &rev;
+    zero_side->ma_first = link({zero}, &zero_side->ma_last);
+    negative_side->ma_first = link({negative}, &negative_side->ma_last);
+    MA *first, *last;
+    mergeStrandLists(&fwd, &rev, &first, &last);
+    EXPECT_EQ(walk(first, last), (std::vector<MA*>{negative, zero}));
+  }
+}
+
 TEST_F(SortTest, BlocksMoveAsWholeRunsRankedByTheirFirstRecord) {
   setSort(70);  // chunk_order: chunk2
   MA* b1 = rec.make(50, 0, 1);
@@ -258,7 +290,7 @@ TEST_F(SortTest, ResultMergesByKeyOrBySecondSequence) {
     std::vector<int> expected;  // chunk1 * 1000 + chunk2 * 100 + score
   };
   for (const Case& c : {Case{0, {1190, 60, 1050, 130}}, Case{20, {60, 1050, 1190, 130}},
-                        Case{10, {60, 130, 1050, 1190}}, Case{50, {60, 1190, 1050, 130}}}) {
+                        Case{10, {60, 130, 1190, 1050}}, Case{50, {60, 1190, 1050, 130}}}) {
     setSort(c.code);
     Records local;
     MA *results_first = nullptr, *results_last = nullptr;
@@ -324,20 +356,21 @@ TEST_F(SortTest, CorruptedBlockTailWarnsAndLinksAnyway) {
 }
 
 TEST_F(SortTest, FinalBlockSortRanksFirstSequencesByTheirFirstRecord) {
-  // -s 40: the result list holds chunk1 0 (first record 30) and chunk1 1
-  // (first record 80); the final sort puts chunk1 1 first, runs unchanged.
+  // -s 40: chunk1 0 holds (chunk2 0, 30), (chunk2 1, 90); chunk1 1 holds
+  // (chunk2 0, 80), (chunk2 1, 40). The final sort ranks chunk1 1 first by its
+  // first record (80 > 30), although chunk1 0 has the best alignment.
   setSort(40);
   MA *results_first = nullptr, *results_last = nullptr;
   for (int chunk1 : {0, 1}) {
     Feature fwd{}, rev{};
-    fwd.ma_first = link({rec.make(chunk1 ? 40 : 20, chunk1, 1), rec.make(chunk1 ? 80 : 30, chunk1, 0)},
+    fwd.ma_first = link({rec.make(chunk1 ? 80 : 30, chunk1, 0), rec.make(chunk1 ? 40 : 90, chunk1, 1)},
                         &fwd.ma_last);
     driverStep(&fwd, &rev, &results_first, &results_last);
   }
   radixSortMA(&results_first, &results_last, 1 << 30, 1);
   std::vector<int> got;
   for (MA* m : walk(results_first, results_last)) got.push_back(m->chunk1 * 100 + m->score);
-  EXPECT_EQ(got, (std::vector<int>{180, 140, 30, 20}));
+  EXPECT_EQ(got, (std::vector<int>{180, 140, 30, 90}));
 }
 
 }  // namespace
