@@ -6,6 +6,9 @@
 
 struct Feature;
 
+// Tuples (CreateTuple) and chain cells (CreateTupleList) come from malloc and
+// are released with free.
+
 // Neighbour-diagonal order 0, -1, +1, ..., -delta, +delta (2 delta + 1 entries).
 extern int* gv_delta_shift;
 // Builds gv_delta_shift once (a second call does nothing).

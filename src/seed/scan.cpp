@@ -1,0 +1,201 @@
+// The two-sequence scan, the chaining of hits and the hand-over to assembly.
+#include "seed/scan.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "assembly/assemble.h"
+#include "driver/fatal.h"
+#include "driver/feature.h"
+#include "driver/parameters.h"
+#include "seed/scan_core.h"
+#include "sequence/sequence_data.h"
+
+int* gv_delta_shift = nullptr;
+
+void initialise_deltashift() {
+  if (gv_delta_shift) return;
+  const int n = delta >= 0 ? 2 * delta + 1 : 1;
+  gv_delta_shift = (int*)std::malloc((size_t)n * sizeof(int));
+  if (!gv_delta_shift) allocation_error("gv_delta_shift", "\"initialise_deltashift\"()");
+  gv_delta_shift[0] = 0;
+  for (int i = 1; i < n; i++) gv_delta_shift[i] = (i % 2 ? -1 : 1) * ((i + 1) / 2);
+}
+
+tuple* CreateTuple(int pos, int diag, int size) {
+  tuple* t = (tuple*)std::malloc(sizeof(tuple));
+  if (!t) allocation_error("_tuple_tmp", "CreateTuple()");
+  t->next = nullptr;
+  t->pos = pos;
+  t->diag = diag;
+  t->size = size;
+  return t;
+}
+
+static TupleList* NewCell(const char* variable) {
+  TupleList* tl = (TupleList*)std::malloc(sizeof(TupleList));
+  if (!tl) allocation_error(variable, "CreateTupleList()");
+  tl->next = nullptr;
+  tl->tuples = nullptr;
+  return tl;
+}
+
+TupleList* CreateTupleList() { return NewCell("tl"); }
+
+void StartChain(tuple* t, Feature* feature) {
+  TupleList* cell = NewCell("_tl_tmp");
+  cell->tuples = t;
+  feature->tuple_last->next = cell;
+  feature->tuple_last = cell;
+}
+
+void FreeTupleListCell(TupleList*& cur, TupleList* prev, TupleList*& last) {
+  TupleList* next = cur->next;
+  prev->next = next;
+  for (tuple* t = cur->tuples; t;) {
+    tuple* following = t->next;
+    std::free(t);
+    t = following;
+  }
+  if (last == cur) last = prev;
+  std::free(cur);
+  cur = next;
+}
+
+// A chain is still open while one of its tuples ends at or after `limit`.
+static bool ChainOpen(const TupleList* cell, int limit) {
+  for (const tuple* t = cell->tuples; t; t = t->next)
+    if (t->pos >= limit) return true;
+  return false;
+}
+
+// The diagonal slots that point into a chain handed over become none.
+static void ClearChainSlots(const TupleList* cell, Feature* feature) {
+  tuple** ptr = feature->last_tuple_ptr_with_diag;
+  if (!ptr) return;
+  for (const tuple* t = cell->tuples; t; t = t->next) {
+    tuple*& slot = ptr[t->diag & feature->diag_mask];
+    if (slot == t) slot = nullptr;
+  }
+}
+
+void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
+                     Feature* feature) {
+  // A periodic flush never reaches the newest chain.
+  TupleList* stop = final ? nullptr : feature->tuple_last;
+  const int limit = feature->scan_pos - chain_span;
+  int strikes = 5;
+  TupleList* prev = nullptr;
+  TupleList* cur = feature->tuple_first;
+  while (cur && cur != stop) {
+    if (!cur->tuples || (!final && ChainOpen(cur, limit))) {
+      if (cur->tuples && --strikes == 0) return;
+      prev = cur;
+      cur = cur->next;
+      continue;
+    }
+    feature->nb_align_tested += 1;
+    ClearChainSlots(cur, feature);
+    AssembleTupleList(cur, s1, L1, s2, L2, feature);
+    FreeTupleListCell(cur, prev, feature->tuple_last);
+  }
+}
+
+void ShowProgress(int position, int total, Feature* feature) {
+  int budget = Parameters.strand_mode == 2 ? 40 : 80;
+  if (selected_chunk == 0) budget = dots[feature->chunk1];
+  while (feature->dots_done < budget &&
+         (int64_t)feature->dots_done * total < (int64_t)position * budget) {
+    std::fputc('.', stderr);
+    std::fflush(nullptr);
+    feature->dots_done += 1;
+  }
+}
+
+// Clears the slots of the diagonals recorded in the last record, or the whole
+// tables when the record list overflowed.
+static void ResetDiagonals(ScanState& st) {
+  if (st.nused < DIAG_USED_SIZE) {
+    for (int u = st.nused - 1; u >= 0; u--) {
+      st.pos[st.used[u] & st.mask] = -1;
+      st.ptr[st.used[u] & st.mask] = nullptr;
+    }
+  } else {
+    for (int i = 0; i <= st.mask; i++) {
+      st.pos[i] = -1;
+      st.ptr[i] = nullptr;
+    }
+  }
+  st.nused = 0;
+}
+
+int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2data, int s2total,
+                     int nbchunks2, const int* chunksize2, const int* chunkstart2,
+                     Feature* feature) {
+  ScanState st;
+  BeginScan(st, s1, L1, L1, feature);
+  st.used = (int*)std::calloc(DIAG_USED_SIZE, sizeof(int));
+  if (!st.used) allocation_error("last_chunk_diag_used", "\"Assemble\"()");
+  for (int c = 0; c < nbchunks2; c++) {
+    feature->chunk2 = c;
+    ResetDiagonals(st);
+    st.s2 = s2data + chunkstart2[c];
+    st.L2 = chunksize2[c];
+    ScanRecord<ScanKind::Two>(st, chunkstart2[c], s2total, feature);
+    feature->chunk2 += 1;
+  }
+  std::free(st.used);
+  EndScan(st, feature);
+  return 0;
+}
+
+void HandOver(ScanState& st, int position, int total, int final, Feature* feature) {
+  ShowProgress(position, total, feature);
+  charge_cpu(feature, &feature->cpu_chain);
+  FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, feature);
+  charge_cpu(feature, &feature->cpu_align);
+}
+
+// Smallest 2^k - 1 (k >= 1) above the spread of diagonals live at one time.
+static int DiagMask(int L1) {
+  const int64_t need = (int64_t)L1 + 16388 + rho + delta;
+  int64_t mask = 1;
+  while (mask <= need) mask = mask * 2 + 1;
+  return (int)mask;
+}
+
+void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature) {
+  feature->tuple_first = feature->tuple_last = CreateTupleList();
+  feature->diag_shift = shift;
+  st.s1 = s1;
+  st.L1 = L1;
+  st.s2 = nullptr;
+  st.L2 = 0;
+  st.shift = shift;
+  st.mask = DiagMask(L1);
+  st.used = nullptr;
+  st.nused = 0;
+  feature->clock_mark = cpu_clock_us();
+  for (int s = 0; s < nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
+  const size_t slots = (size_t)st.mask + 1;
+  st.pos = (int*)std::malloc(slots * sizeof(int));
+  if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");
+  st.ptr = (tuple**)std::calloc(slots, sizeof(tuple*));
+  if (!st.ptr) allocation_error("last_tuple_ptr_with_diag", "errmessage()");
+  for (size_t i = 0; i < slots; i++) st.pos[i] = -1;
+  feature->diag_mask = st.mask;
+  feature->last_tuple_pos_with_diag = st.pos;
+  feature->last_tuple_ptr_with_diag = st.ptr;
+  charge_cpu(feature, &feature->cpu_preproc);
+}
+
+void EndScan(ScanState& st, Feature* feature) {
+  feature->last_tuple_pos_with_diag = nullptr;
+  feature->last_tuple_ptr_with_diag = nullptr;
+  std::free(st.pos);
+  std::free(st.ptr);
+  for (int s = 0; s < nbseeds; s++) FreeKeyList(&st.index[s]);
+  // Only the sentinel cell is left after the final flush.
+  std::free(feature->tuple_first);
+  feature->tuple_first = feature->tuple_last = nullptr;
+}

@@ -1,0 +1,164 @@
+// Internals shared by the scans: the per-scan tables and the hit loop.
+#pragma once
+
+#include <algorithm>
+
+#include "assembly/ungapped.h"
+#include "driver/feature.h"
+#include "driver/parameters.h"
+#include "seed/key_list.h"
+#include "seed/scan.h"
+#include "seed/seed_key.h"
+
+constexpr int DIAG_USED_SIZE = 65535;  // entries of last_chunk_diag_used
+constexpr int HANDOVER_PERIOD = 16384;
+
+// Two: records of a second sequence against a first-file record.
+// SelfReverse: a sequence against its reverse complement (e1 + e2 < L).
+// SelfForward: a sequence against itself (e1 < e2 - tandem_distance).
+enum class ScanKind { Two, SelfReverse, SelfForward };
+
+struct ScanState {
+  const unsigned char* s1;  // indexed sequence
+  int L1;
+  const unsigned char* s2;  // record being scanned
+  int L2;
+  int shift;  // diag_shift
+  int mask;   // diag_mask
+  int* pos;   // last_tuple_pos_with_diag
+  tuple** ptr;  // last_tuple_ptr_with_diag
+  int* used;    // last_chunk_diag_used (two-sequence scan only)
+  int nused;
+  KeyList index[MAX_SEEDS];
+};
+
+// Open-chain list, indexes and diagonal tables; charges cpu_preproc.
+void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature);
+void EndScan(ScanState& st, Feature* feature);
+// Appends a new chain holding t after feature->tuple_last.
+void StartChain(tuple* t, Feature* feature);
+// Progress dots, then the hand-over with its CPU charging.
+void HandOver(ScanState& st, int position, int total, int final, Feature* feature);
+
+template <ScanKind K>
+inline void RecordHit(ScanState& st, int d, int e2) {
+  st.pos[d & st.mask] = e2;
+  if constexpr (K == ScanKind::Two)
+    if (st.nused <= DIAG_USED_SIZE - 1) st.used[st.nused++] = d;
+}
+
+// The first diagonal, in gv_delta_shift order, whose last hit is within rho
+// behind (e1, e2) in both sequences, or -1.
+template <ScanKind K>
+inline int FindPartner(const ScanState& st, int d, int e2, int scan_pos) {
+  const int v = st.pos[d & st.mask];
+  if (v >= 0 && v >= e2 - rho) return d;
+  const int lo = K == ScanKind::SelfForward ? 0 : e2;
+  const int hi = K == ScanKind::SelfForward ? scan_pos : scan_pos + st.L1;
+  for (int i = 1; i <= 2 * delta; i++) {
+    const int dd = std::clamp(d + gv_delta_shift[i], lo, hi);
+    const int w = st.pos[dd & st.mask];
+    if (w >= 0 && w >= e2 - rho && w - dd >= e2 - d - rho) return dd;
+  }
+  return -1;
+}
+
+// Adds the hit (diagonal d, S2 end e2, window length w) to the chain of the
+// partner diagonal p, starting that chain when p has none.
+template <ScanKind K>
+inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
+  tuple* t = st.ptr[p & st.mask];
+  if (!t) {
+    f->nb_chains_built += 1;
+    t = CreateTuple(st.pos[p & st.mask], p, min_span);
+    StartChain(t, f);
+    st.ptr[p & st.mask] = t;
+  }
+  tuple* last = t;
+  for (tuple* x = t; x; x = x->next) {
+    last = x;
+    if (x->diag == d && e2 - x->pos <= w + 1) {
+      if (e2 - x->pos < 0) return;  // behind the tuple: ignored
+      x->size += e2 - x->pos;
+      x->pos = e2;
+      RecordHit<K>(st, d, e2);
+      return;
+    }
+  }
+  tuple* n = CreateTuple(e2, d, w);
+  last->next = n;
+  st.ptr[d & st.mask] = n;
+  RecordHit<K>(st, d, e2);
+}
+
+// -c 1: a hit without partner is extended alone and starts a chain when it
+// scores above the threshold.
+template <ScanKind K>
+inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
+  f->nb_single_hit_tests += 1;
+  int left, right, start, end;
+  ExtendSingleHit(st.s1, st.L1, st.s2, st.L2, e1, e2, Parameters.xdrop, left, right, start, end);
+  if (left + right > f->min_score) {
+    f->nb_single_hit_ext += 1;
+    f->nb_chains_built += 1;
+    tuple* t = CreateTuple(end, d, end - start);
+    StartChain(t, f);
+    st.ptr[d & st.mask] = t;
+    RecordHit<K>(st, d, end);
+  } else {
+    st.ptr[d & st.mask] = nullptr;
+    RecordHit<K>(st, d, e2);
+  }
+}
+
+template <ScanKind K>
+inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
+  const int d = e2 - e1 + st.shift;
+  const int p = delta >= 0 ? FindPartner<K>(st, d, e2, f->scan_pos) : -1;
+  const int seen_from = K == ScanKind::Two ? e2 : f->scan_pos;
+  const int v = st.pos[d & st.mask];
+  if (p >= 0) {
+    ChainHit<K>(st, p, d, e2, w, f);
+  } else if (Parameters.hit_criterion == 1 && !(v >= 0 && v >= seen_from - rho)) {
+    SingleHit<K>(st, d, e1, e2, f);
+  } else {
+    st.ptr[d & st.mask] = nullptr;  // waits for a partner
+    RecordHit<K>(st, d, e2);
+  }
+  f->nb_single_hit += 1;
+}
+
+// Whether the index entry e1 is kept for the S2 window ending at e2; runs are
+// ascending in e1, so the first entry that fails ends the run.
+template <ScanKind K>
+inline bool KeepHit(const ScanState& st, int e1, int e2) {
+  if constexpr (K == ScanKind::SelfReverse) return e1 < st.L1 - e2;
+  if constexpr (K == ScanKind::SelfForward) return e1 < e2 - Parameters.tandem_distance;
+  return true;
+}
+
+// Scans one record st.s2[0 .. L2-1]; progress is reported at progress_base +
+// scan_pos of progress_total.
+template <ScanKind K>
+void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f) {
+  KeyScanner keys;
+  StartKeyScanner(&keys, st.s2, st.L2);
+  // Invariant: every hit of a window starting before scan_pos has been
+  // chained or recorded; slot d & mask holds the S2 end of the last hit
+  // recorded on diagonal d and the tuple later hits on d walk from.
+  for (f->scan_pos = 0; f->scan_pos < st.L2; f->scan_pos++) {
+    const int sp = f->scan_pos;
+    AdvanceKeyScanner(&keys, sp);
+    for (int s = 0; s < nbseeds; s++) {
+      if (sp > st.L2 - span[s]) continue;
+      const int64_t key = ScannerKey(&keys, s, sp);
+      if (key < 0) continue;
+      const int e2 = sp + span[s];
+      const int* e1 = st.index[s].listcompress + st.index[s].first[key];
+      const int* end = st.index[s].listcompress + st.index[s].first[key + 1];
+      for (; e1 < end && KeepHit<K>(st, *e1, e2); e1++) ProcessHit<K>(st, *e1, e2, span[s], f);
+    }
+    if (sp % HANDOVER_PERIOD == 0) HandOver(st, progress_base + sp, progress_total, 0, f);
+  }
+  HandOver(st, progress_base + st.L2, progress_total, 1, f);
+}

@@ -1,0 +1,24 @@
+// Single-sequence comparisons: inverted repeats and direct repeats.
+#include "driver/feature.h"
+#include "seed/scan.h"
+#include "seed/scan_core.h"
+
+int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L, Feature* feature) {
+  ScanState st;
+  BeginScan(st, rc, L, L, feature);
+  st.s2 = fwd;
+  st.L2 = L;
+  ScanRecord<ScanKind::SelfReverse>(st, 0, L, feature);
+  EndScan(st, feature);
+  return 0;
+}
+
+int ScanSelfForward(const unsigned char* seq, int L, Feature* feature) {
+  ScanState st;
+  BeginScan(st, seq, L, 0, feature);
+  st.s2 = seq;
+  st.L2 = L;
+  ScanRecord<ScanKind::SelfForward>(st, 0, L, feature);
+  EndScan(st, feature);
+  return 0;
+}
