@@ -398,6 +398,9 @@ void join_into(QueueCell* pc, QueueCell* g, tuple* Ay, tuple* Bz, Feature* f) {
   std::free(P->producer);
   P->customer = J->customer;
   P->producer = pc->producer;
+  // The grown alignment is neither its own customer nor its own producer.
+  table_remove_quietly(P->customer, pc);
+  table_remove_quietly(P->producer, J);
   // p's remaining producers now see the grown alignment's cell.
   for (int i = 0; i < P->producer->count; i++) table_repoint(P->producer->elem[i]->customer, pc, P);
 
