@@ -18,5 +18,11 @@ void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, in
                      const unsigned char* s1, int L1, const unsigned char* s2, int L2,
                      Feature* feature);
 
+// Makes the earlier tuple x and the later tuple y disjoint in both sequences
+// by trimming x's end and y's start; out-of-order tuples are left unchanged
+// with a warning on standard error and both tuples dumped to the result stream.
+// diag_shift: what the tuples' diagonals still carry from the scan.
+void ResolveOverlaps(tuple* x, tuple* y, int diag_shift);
+
 // Writes one tuple line to the result stream.
 void DumpTuple(const tuple* t);
