@@ -91,8 +91,11 @@ void census_block(Census& s, const ByteClasses& classes, const unsigned char* bl
       continue;
     }
     if (kind < 32) {
-      ++s.letters;
-      ++s.column;
+      size_t run_end = i + 1;  // the whole run of letters at once
+      while (run_end < length && classes.of[block[run_end]] < 32) ++run_end;
+      s.letters += static_cast<int64_t>(run_end - i);
+      s.column += static_cast<long>(run_end - i);
+      i = run_end - 1;
     } else if (kind == CLASS_NEWLINE) {
       ++s.line;
       s.column = 1;
@@ -161,31 +164,65 @@ void open_record(Store& s) {
   s.window_fill = 0;
 }
 
-void store_letter(Store& s, const ByteClasses& classes, unsigned char code) {
-  if (s.pos >= s.capacity) return;  // the file grew since the first pass
-  s.data[s.pos++] = code;
-  int v = classes.nucleotide[code];
-  if (v < 0) return;  // ambiguity letters neither count nor break the window
-  ++s.base_count[v];
-  s.window = ((s.window << 2) | v) & 63;
-  if (s.window_fill < 3) ++s.window_fill;
-  if (s.window_fill == 3) ++s.trinuc_count[s.window];
+// Stores the letters from block[i] on, up to the next header character or the
+// end of the block; returns the index where it stopped.
+size_t store_letters(Store& s, const ByteClasses& classes, const unsigned char* block, size_t i,
+                     size_t length) {
+  unsigned char* out = s.data + s.pos;
+  int64_t room = s.capacity - s.pos;  // the file may have grown since the first pass
+  int window = s.window, fill = s.window_fill;
+  int* const base_count = s.base_count;
+  int* const trinuc_count = s.trinuc_count;
+  // Invariant: window holds the last `fill` (at most 3) nucleotide values of the record.
+  for (; i < length; ++i) {
+    unsigned char code = classes.of[block[i]];
+    if (code >= 32) {
+      if (code == CLASS_HEADER) break;
+      continue;  // line ends, blanks and invalid bytes are ignored
+    }
+    if (room == 0) continue;
+    *out++ = code;
+    --room;
+    int v = classes.nucleotide[code];
+    if (v < 0) continue;  // ambiguity letters neither count nor break the window
+    ++base_count[v];
+    window = ((window << 2) | v) & 63;
+    fill += fill < 3;
+    if (fill == 3) ++trinuc_count[window];
+  }
+  s.pos = static_cast<int>(out - s.data);
+  s.window = window;
+  s.window_fill = fill;
+  return i;
+}
+
+// Reads name bytes from block[i] on; returns the index after the name's end
+// (or the block's end).
+size_t read_name(Store& s, const ByteClasses& classes, const unsigned char* block, size_t i,
+                 size_t length) {
+  for (; i < length; ++i) {
+    unsigned char kind = classes.of[block[i]];
+    if (kind == CLASS_NEWLINE) {
+      finish_name(s);
+      return i + 1;
+    }
+    if (s.name_length < NAME_LIMIT)
+      s.name[s.name_length++] = (kind == CLASS_BLANK) ? '_' : static_cast<char>(block[i]);
+  }
+  return i;
 }
 
 void store_block(Store& s, const ByteClasses& classes, const unsigned char* block, size_t length) {
   // Invariant: data[0 .. pos) holds the letters stored so far; records 0 .. k-1 are open or closed.
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char byte = block[i];
-    unsigned char kind = classes.of[byte];
+  size_t i = 0;
+  while (i < length) {
     if (s.in_name) {
-      if (kind == CLASS_NEWLINE)
-        finish_name(s);
-      else if (s.name_length < NAME_LIMIT)
-        s.name[s.name_length++] = (kind == CLASS_BLANK) ? '_' : static_cast<char>(byte);
-    } else if (kind < 32) {
-      store_letter(s, classes, kind);
-    } else if (kind == CLASS_HEADER) {
+      i = read_name(s, classes, block, i, length);
+    } else if (classes.of[block[i]] == CLASS_HEADER) {
       open_record(s);
+      ++i;
+    } else {
+      i = store_letters(s, classes, block, i, length);
     }
   }
 }
