@@ -72,7 +72,16 @@ TEST(TripletMutationProbability, CountsInTheHundredsStayFinite) {
     double g = a + b + c;
     EXPECT_NEAR(next / p, (g + 1) / (3.0 * (a + 1)), 1e-9) << a;
   }
-  EXPECT_NEAR(tripletMutationProbability(100, 100, 100), 0.0, 1e-3);
+  // Exact values from rational arithmetic.
+  const struct {
+    int a, b, c;
+    double p;
+  } exact[] = {{100, 100, 100, 0.0027505254246210772},
+               {90, 80, 60, 0.00016034510414006086},
+               {150, 150, 150, 0.0018350423931389832},
+               {300, 50, 7, 8.5379212180144099e-96}};
+  for (const auto& e : exact)
+    EXPECT_NEAR(tripletMutationProbability(e.a, e.b, e.c) / e.p, 1.0, 1e-9) << e.a;
   char text[32];
   snprintf(text, sizeof text, "%.2e", static_cast<float>(tripletMutationProbability(4000, 0, 0)));
   EXPECT_STREQ(text, "0.00e+00");

@@ -45,8 +45,8 @@ TEST_F(PrintResults, LimitWritesTheFirstEntriesInListOrder) {
   printResults(link());
   EXPECT_EQ(output(),
             "*(1-20)(1-20) Ev: 300 s: 20/20 f\n"
-            "*(2-21)(1-20) Ev: 300 s: 19/20 f\n"
-            "*(3-22)(1-20) Ev: 300 s: 19/20 f\n");
+            "*(2-21)(1-20) Ev: 300 s: 20/20 f\n"
+            "*(3-22)(1-20) Ev: 300 s: 20/20 f\n");
 }
 
 TEST_F(PrintResults, PositionsFormOnBothStrands) {

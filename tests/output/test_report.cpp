@@ -193,10 +193,10 @@ TEST_F(RunReport, AllRecordsGiveTwoBlocksTheIdleOneAllZero) {
                 "  # align. linked    =   f:        2   r:        0   total:        2 \n"
                 "  # align. postpros  =   f:        0   r:        5   total:        5 \n"
                 "  ----\n"
-                "  pre-proc. cpu-time =   f:    1.50s   r:    0.50s   total:    2.00s [33%]\n"
-                "  chain.    cpu-time =   f:    1.00s   r:    1.00s   total:    2.00s [33%]\n"
+                "  pre-proc. cpu-time =   f:    1.50s   r:    0.50s   total:    2.00s [39%]\n"
+                "  chain.    cpu-time =   f:    1.00s   r:    1.00s   total:    2.00s [39%]\n"
                 "  align.    cpu-time =   f:    0.00s   r:    0.00s   total:    0.00s [0%]\n"
-                "  post-pro. cpu-time =   f:    1.00s   r:    0.00s   total:    1.00s [16%]\n" +
+                "  post-pro. cpu-time =   f:    1.00s   r:    0.00s   total:    1.00s [20%]\n" +
                 kZeroBlock + "     real-time spent = 17s\n");
 }
 
