@@ -103,6 +103,13 @@ TEST(CreateData, TableOfFiles) {
        {{ACG, 1}, {CGT, 1}}, invalid_x(2, 3)},
       {"CR LF counts two line ends", "ACGT\r\nAXC", {{"@file", 0, {0, 1, 2, 3, 0, 1}}}, 6,
        {2, 2, 1, 1}, {{ACG, 1}, {CGT, 1}, {16 * 2 + 4 * 3 + 0, 1}, {16 * 3 + 4 * 0 + 1, 1}}, invalid_x(3, 2)},
+      {"hexadecimal of a low and a high byte",
+       std::string(">r\nA\x01") + "\xC3" + "C\x01",
+       {{"r", 0, {0, 1}}}, 2, {1, 1, 0, 0}, {},
+       "* Warning : file \"@file\" : invalid character '\x01' (\"0x 1\") on line 2, column 2 "
+       "(ignored and not reported anymore on this file)\n \n"
+       "* Warning : file \"@file\" : invalid character '\xC3' (\"0xC3\") on line 2, column 3 "
+       "(ignored and not reported anymore on this file)\n \n"},
       {"ambiguity letter spanned", ">r\nANCG", {{"r", 0, {0, 6, 1, 2}}}, 4, {1, 1, 1, 0},
        {{ACG, 1}}, ""},
       {"colon and hash headers, blanks and U", ":one\nA C\tu\n#two\nUu",
