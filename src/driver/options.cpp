@@ -190,6 +190,10 @@ void read_patterns(int argc, char** argv, int* index) {
   const char* piece = option_value(argc, argv, index, "\" found without motif");
   if (std::strchr(piece, '#') == nullptr && std::strchr(piece, '@') == nullptr)
     command_line_error(" pattern \"", piece, "\"  doesn't have any \"#\" or \"@\" symbol");
+  for (int i = 0; i < nbseeds; i++) {
+    std::free(gp_motif[i]);
+    gp_motif[i] = nullptr;
+  }
   nbseeds = 0;
   for (;;) {
     const char* comma = std::strchr(piece, ',');
