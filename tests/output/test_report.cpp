@@ -25,8 +25,19 @@ class RunReport : public ::testing::Test {
   char seed0[13] = "###-#@-##@##", seed1[16] = "###--#-#--#-###";
   Feature contexts_storage[4] = {};
   Feature* contexts[4];
+  SubstitutionMatrix saved_matrix = nullptr;
+  char* saved_motifs[2] = {nullptr, nullptr};
+
+  void TearDown() override {
+    substitution_matrix = saved_matrix;
+    gp_motif[0] = saved_motifs[0];
+    gp_motif[1] = saved_motifs[1];
+  }
 
   void SetUp() override {
+    saved_matrix = substitution_matrix;
+    saved_motifs[0] = gp_motif[0];
+    saved_motifs[1] = gp_motif[1];
     seqdata[0] = SequenceData{};
     seqdata[0].size = 1500;
     seqdata[0].nbchunks = 2;
