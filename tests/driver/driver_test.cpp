@@ -315,3 +315,45 @@ TEST_F(DriverTest, UsageScreenShowsTheValuesInForce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverTest, LongFormsAreRecognised) {
+  parse({"--reverse", "1", "--lowercase", "--sort", "12", "--Tandems", "3", "--nbO", "9",
+         "--nbs", "2", "--Matrix", "1", "--Gaps", "-7,-1", "--Xdrop", "11", "--Expectation",
+         "0.5", "--Lambda", "0.3,0.1", "--Windows", "10,20", "--window", "4", "--pattern", "#@#",
+         "--hitcriterion", "1", "--entropy", "1.5", "--trim", "0.01", "--mutations", "20",
+         "--alpha", "7", "--indels", "9"});
+  const ParametersRecord& p = Parameters;
+  EXPECT_EQ(p.strand_mode, 1);
+  EXPECT_EQ(lowercase_masked, 1);
+  EXPECT_EQ(p.sort_key, keyMutualInformation);
+  EXPECT_EQ(p.sort_group, 1);
+  EXPECT_EQ(p.tandem_distance, 3);
+  EXPECT_EQ(p.output_limit, 9);
+  EXPECT_EQ(selected_chunk, 2);
+  EXPECT_EQ(p.matrix_preset, 1);
+  EXPECT_EQ(p.cost_match, 2);
+  EXPECT_EQ(p.gap_open, -7);  // -G came after -M
+  EXPECT_EQ(p.gap_extend, -1);
+  EXPECT_EQ(p.xdrop, 11);
+  EXPECT_EQ(p.evalue, 0.5);
+  EXPECT_EQ(p.Lambda, 0.3);
+  EXPECT_EQ(p.K, 0.1);
+  EXPECT_EQ(p.window_min, 10);
+  EXPECT_EQ(p.window_max, 20);
+  EXPECT_EQ(p.window_coef, 4.0);
+  EXPECT_STREQ(gp_motif[0], "#@#");
+  EXPECT_EQ(p.hit_criterion, 1);
+  EXPECT_EQ(p.min_entropy, 1.5);
+  EXPECT_EQ(p.trim, 0.01);
+  EXPECT_EQ(p.mutation_pct, 20);
+  EXPECT_EQ(p.alpha_pct, 7);
+  EXPECT_EQ(p.indel_pct, 9);
+
+  parse({"--Costs", "6,-5"});
+  EXPECT_EQ(p.cost_match, 6);
+  EXPECT_EQ(p.cost_other, -5);
+}
+
+}  // namespace

@@ -215,7 +215,7 @@ TEST(CommandLine, VersionWritesOneLine) {
 
 TEST(CommandLine, OutputFilesAreCreatedAtOnce) {
   ScratchDirectory scratch;
-  RunResult run = run_moxil({"-o", "first.txt", "-o", "second.txt", "-d", "9"}, scratch.path());
+  RunResult run = run_moxil({"-o", "first.txt", "--output", "second.txt", "-d", "9"}, scratch.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(file_exists(scratch.path() + "/first.txt"));
   EXPECT_TRUE(file_exists(scratch.path() + "/second.txt"));
