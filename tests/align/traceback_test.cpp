@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "align/kernel.h"
+#include "driver/feature.h"
 #include "traceback_fixture.h"
 
 namespace {
@@ -273,6 +277,69 @@ TEST_F(TracebackTest, TracedPathsScoreTheBandedOptimum) {
       EXPECT_EQ(t.columns.front().type, COLUMN_PAIR);
     }
   }
+}
+
+TEST_F(TracebackTest, TracedScoreMatchesTheSearchKernelWithoutPruning) {
+  // With a floor far below every reachable score the kernel computes the same
+  // banded lattice, so its corner score is the traced path's score.
+  Feature feature{};
+  feature.buffer01 = static_cast<int*>(std::calloc(BUFFER01_SIZE + 1, sizeof(int)));
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; round++) {
+    delta = 1 + round % 4;
+    std::string a, b;
+    int len1 = random() % 15, len2 = random() % 15;
+    for (int n = 0; n < len1; n++) a.push_back("ACGT"[random() % 4]);
+    for (int n = 0; n < len2; n++) b.push_back("ACGT"[random() % 4]);
+    Traced t = trace(MIDDLE, a, b);
+    EXPECT_EQ(path_score(t, s1.data(), s2.data(), false),
+              alignment_SG_score_Border(s1.data(), 0, len1, s2.data(), 0, len2, 1000000000,
+                                        &feature))
+        << a << " / " << b << " delta " << delta;
+  }
+  std::free(feature.buffer01);
+}
+
+// A consumer that changes the gap costs under a running left end stretch,
+// whose columns are emitted while it is traced back.
+struct Saboteur {
+  std::vector<AlignmentColumn> columns;
+  int* cost;
+  int value;
+};
+
+void sabotage(void* state, const AlignmentColumn* column) {
+  Saboteur* s = static_cast<Saboteur*>(state);
+  s->columns.push_back(*column);
+  *s->cost = s->value;
+}
+
+TEST_F(TracebackTest, InconsistentCellsWarnAndAbandonTheStretch) {
+  struct Case {
+    int* cost;
+    int value;
+    const char* a;
+    const char* b;
+    const char* warning;
+  } cases[] = {
+      // The pair after the first column no longer matches its equation.
+      {&substitution_matrix[1][1], 9, "ACGT", "ACGT", "* Warning : \"test_stretch() 1\" \n"},
+      // The gap run after the first pair no longer matches any candidate.
+      {&Parameters.gap_open, -15, "ACGT", "ACGGT", "* Warning : \"test_stretch() 2\" \n"},
+  };
+  for (const Case& c : cases) {
+    traceback_fixture::default_scoring();
+    std::vector<unsigned char> a = codes(c.a), b = codes(c.b);
+    int len1 = static_cast<int>(std::strlen(c.a)), len2 = static_cast<int>(std::strlen(c.b));
+    Saboteur saboteur{{}, c.cost, c.value};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(traceback_left_stretch(a.data(), len1, len1, b.data(), len2, len2, &kTexts,
+                                     sabotage, &saboteur),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    EXPECT_LT(saboteur.columns.size(), static_cast<size_t>(len2));
+  }
+  traceback_fixture::default_scoring();
 }
 
 struct WalkLog {
