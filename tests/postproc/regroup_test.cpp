@@ -157,6 +157,20 @@ TEST_F(Regroup, JoinOnOneDiagonal) {
   EXPECT_EQ(f_->nb_align_postpros, 2 + 1 + 1);
 }
 
+// The grown alignment ends at the end of the second sequence: it stays
+// pending after the last sweep and is cleared with the tree.
+TEST_F(Regroup, AlignmentsPendingAtTheEndAreCleared) {
+  seqdata[1].size = 200;
+  MA* m = on_diagonal(100, 150, 0, 100);
+  MA* n = on_diagonal(160, 200, 0, 80);
+  set_list({m, n});
+  EXPECT_EQ(regroup(), "");
+  ASSERT_EQ(list(), std::vector<MA*>{m});
+  EXPECT_EQ(m->score, 114);
+  EXPECT_EQ(f_->group_tree.root, nullptr);
+  EXPECT_EQ(f_->group_queue_head, nullptr);
+}
+
 TEST_F(Regroup, NoLinkTwentyDiagonalsAway) {
   MA* m = on_diagonal(100, 150, 0, 100);
   MA* n = on_diagonal(160, 200, 20, 80);
@@ -232,6 +246,59 @@ TEST_F(Regroup, AbsorbedFirstRecordLeavesAValidList) {
   EXPECT_EQ(z->tuples->next->pos, 60);
   EXPECT_EQ(z->tuples->next->size, 20);  // trimmed to start where z's tuple ends
   EXPECT_EQ(f_->nb_align_linked, 2);
+}
+
+// Many alignments on nearby diagonals: the list stays a valid sub-list of the
+// input, joins only raise scores and every absorbed record is accounted for.
+// Scores up to 8 per position (above max_abs_score) provoke the odd cases.
+TEST_F(Regroup, RandomListsStayConsistent) {
+  std::srand(7);
+  for (int per_position : {5, 8}) {
+    SCOPED_TRACE(per_position);
+    std::memset(f_, 0, sizeof *f_);
+    std::vector<MA*> input;
+    std::vector<int> original;
+    for (int group = 0; group < 3; group++) {
+      int pos2 = 0;
+      for (int i = 0; i < 150; i++) {
+        pos2 += std::rand() % 40;
+        int diag = std::rand() % 31 - 15;
+        int len = 10 + std::rand() % 50;
+        int left2 = pos2, left1 = pos2 - diag + 200;
+        int mid = len / 2;
+        tuple* t = make_chain({{left2 + mid, left2 - left1, mid},
+                               {left2 + len, left2 - left1 + std::rand() % 3 - 1, len - mid - 2}});
+        int right2 = left2 + len;
+        int right1 = right2 - t->next->diag;
+        int score = len + std::rand() % (len * (per_position - 1));
+        input.push_back(make_ma(left1, left2, right1, right2, score, t, group));
+        original.push_back(score);
+      }
+    }
+    set_list(input);
+    testing::internal::CaptureStderr();
+    regroupAlignments(f_);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (per_position == 5) {
+      EXPECT_EQ(err, "");
+    }
+    std::vector<MA*> out = list();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(f_->ma_last, out.back());
+    EXPECT_EQ(static_cast<int>(input.size() - out.size()), f_->nb_align_linked);
+    size_t j = 0;
+    for (MA* m : out) {
+      while (j < input.size() && input[j] != m) j++;
+      ASSERT_LT(j, input.size()) << "record out of order or unknown";
+      EXPECT_GE(m->score, original[j]);
+      EXPECT_NE(m->tuples, nullptr);
+      for (const tuple* t = m->tuples; t; t = t->next) EXPECT_GE(t->size, 0);
+      j++;
+    }
+    if (per_position == 5) {
+      EXPECT_GT(f_->nb_align_linked, 0);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- splice points
