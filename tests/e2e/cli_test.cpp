@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ std::string case_name(const CliCase& c) {
   for (const std::string& a : c.arguments) name += (name.empty() ? "" : " ") + a;
   return name.size() > 80 ? name.substr(0, 80) + "..." : name;
 }
+
+// Shown by GoogleTest (and in the CTest names) instead of the raw bytes.
+void PrintTo(const CliCase& c, std::ostream* os) { *os << case_name(c); }
 
 std::string patterns(int count, const char* pattern) {
   std::string list = pattern;
