@@ -14,7 +14,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	$(BUILD)/moxil -h
+	$(BUILD)/moxil -d 3 examples/dwv.fa examples/vdv1.fa
 
 clean:
 	rm -rf $(BUILD)

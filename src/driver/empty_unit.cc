@@ -1,1 +1,0 @@
-// placeholder translation unit for a subsystem library that has no sources yet
