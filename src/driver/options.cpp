@@ -2,14 +2,12 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "driver/fatal.h"
 #include "driver/parameters.h"
-#include "postproc/sort.h"
 
 namespace {
 
