@@ -58,8 +58,31 @@ class AssembleTest : public ::testing::Test {
     cell = CreateTupleList();
   }
   void TearDown() override {
+    release_alignments();
+    free_tuples(cell->tuples);
+    std::free(cell);
     std::free(feature->buffer01);
     std::free(feature->MAcount);
+    std::free(feature->trinuc_pairs);
+    std::free(feature);
+  }
+
+  static void free_tuples(tuple* t) {
+    while (t) {
+      tuple* next = t->next;
+      std::free(t);
+      t = next;
+    }
+  }
+
+  void release_alignments() {
+    for (MA* m = feature->ma_first; m;) {
+      MA* next = m->next;
+      free_tuples(m->tuples);
+      std::free(m);
+      m = next;
+    }
+    feature->ma_first = feature->ma_last = nullptr;
   }
 
   // Appends the tuple pairing s1[start1 ..] with s2[start2 ..], size letters.
@@ -239,7 +262,7 @@ TEST_F(AssembleTest, UnjoinedTuplesMakeAlignmentsOfTheirOwn) {
     EXPECT_EQ(mas[1]->left1, 40);
     EXPECT_EQ(mas[1]->score, 150);
   }
-  feature->ma_first = feature->ma_last = nullptr;
+  release_alignments();
   {
     Sequences q(300);
     q.same(40, 60);
@@ -364,9 +387,8 @@ TEST_F(AssembleTest, EstimateDecidesAcceptance) {
   for (int threshold : {214, 215}) {
     Sequences q(200);
     build(q);
-    feature->ma_first = feature->ma_last = nullptr;
+    release_alignments();
     feature->min_score = threshold;
-    cell->tuples = nullptr;
     add(70, 70, 30);
     assemble(q);
     auto mas = alignments();
