@@ -103,19 +103,22 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
   int lo = 0, hi = w.D;
   for (int j = 0; j < w.ns; ++j) {
     // Step j holds the cells with min(iS, iL) = j + 1. Invariant: lo <= c <= hi,
-    // every index outside lo..hi is dead (minus infinity in all four rows), and
-    // Mp/Ip hold step j - 1 (the initial rows for j = 0).
+    // every index outside lo..hi is dead (minus infinity in all four rows),
+    // Mp/Ip hold step j - 1 (the initial rows for j = 0), and M is written
+    // only at the indices kmin..kmax that lie inside the rectangle.
     const int kmin = std::max(lo, c + j + 1 - w.ns), kmax = std::min(hi, c + w.nl - j - 1);
     const unsigned char* fixed_long = w.longer.letter(j + 1);  // short-ahead arm, k < c
     for (int k = kmin; k < c; ++k) {
       const int iS = j + 1 + c - k;
-      r.Mc[k] = pair_score<ShortFirst>(w.shorter.letter(iS), fixed_long) + std::max(r.Mp[k], r.Ip[k]);
+      r.Mc[k] = pair_score<ShortFirst>(w.shorter.letter(iS), fixed_long) +
+                std::max(r.Mp[k], r.Ip[k]);
       consider<ShortFirst, Track>(r.Mc[k], iS, j + 1, bc);
     }
     const unsigned char* fixed_short = w.shorter.letter(j + 1);  // corner and long-ahead arm
     for (int k = c; k <= kmax; ++k) {
       const int iL = j + 1 + k - c;
-      r.Mc[k] = pair_score<ShortFirst>(fixed_short, w.longer.letter(iL)) + std::max(r.Mp[k], r.Ip[k]);
+      r.Mc[k] = pair_score<ShortFirst>(fixed_short, w.longer.letter(iL)) +
+                std::max(r.Mp[k], r.Ip[k]);
       consider<ShortFirst, Track>(r.Mc[k], j + 1, iL, bc);
     }
     while (lo < c && r.Mc[lo] < F && r.Mp[lo] < F) kill(r, lo++);
