@@ -180,9 +180,12 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Featur
   const size_t slots = (size_t)st.mask + 1;
   st.pos = (int*)std::malloc(slots * sizeof(int));
   if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");
-  st.ptr = (tuple**)std::calloc(slots, sizeof(tuple*));
+  st.ptr = (tuple**)std::malloc(slots * sizeof(tuple*));
   if (!st.ptr) allocation_error("last_tuple_ptr_with_diag", "errmessage()");
-  for (size_t i = 0; i < slots; i++) st.pos[i] = -1;
+  for (size_t i = 0; i < slots; i++) {
+    st.pos[i] = -1;
+    st.ptr[i] = nullptr;
+  }
   feature->diag_mask = st.mask;
   feature->last_tuple_pos_with_diag = st.pos;
   feature->last_tuple_ptr_with_diag = st.ptr;

@@ -137,26 +137,69 @@ inline bool KeepHit(const ScanState& st, int e1, int e2) {
   return true;
 }
 
+// Hits of a run land on scattered diagonals: their slots are requested from
+// memory some hits ahead so that the loads overlap.
+constexpr int PREFETCH_AHEAD = 16;
+[[gnu::always_inline]] inline void PrefetchSlots(const ScanState& st, int d) {
+  __builtin_prefetch(&st.pos[(d - delta) & st.mask]);
+  __builtin_prefetch(&st.pos[(d + delta) & st.mask]);
+  __builtin_prefetch(&st.ptr[d & st.mask]);
+}
+
+// Keys of the S2 windows are computed KEY_LEAD windows ahead of the scan, so
+// that their index entries are already on their way from memory when the
+// scan reaches them. Both stages only read; the keys are those of
+// ComputeSeedKey.
+constexpr int KEY_LEAD = 16;
+constexpr int KEY_RING = 2 * KEY_LEAD;  // a power of two
+struct KeyPipeline {
+  KeyScanner scanner;  // stands at the window KEY_LEAD ahead of the scan
+  int64_t key[KEY_RING][MAX_SEEDS];  // -1: no key, or the window does not fit
+};
+
+inline void ComputeAhead(KeyPipeline& kp, const ScanState& st, int p) {
+  AdvanceKeyScanner(&kp.scanner, p);
+  int64_t* key = kp.key[p & (KEY_RING - 1)];
+  for (int s = 0; s < nbseeds; s++) {
+    key[s] = p <= st.L2 - span[s] ? ScannerKey(&kp.scanner, s, p) : -1;
+    if (key[s] >= 0) __builtin_prefetch(&st.index[s].first[key[s]]);
+  }
+}
+
+// Makes the keys of the windows at scan_pos ready; returns them by seed.
+inline const int64_t* AdvanceKeyPipeline(KeyPipeline& kp, const ScanState& st, int scan_pos) {
+  if (scan_pos == 0) {
+    StartKeyScanner(&kp.scanner, st.s2, st.L2);
+    for (int p = 0; p < KEY_LEAD; p++) ComputeAhead(kp, st, p);
+  }
+  ComputeAhead(kp, st, scan_pos + KEY_LEAD);
+  const int64_t* mid = kp.key[(scan_pos + KEY_LEAD / 2) & (KEY_RING - 1)];
+  for (int s = 0; s < nbseeds; s++)
+    if (mid[s] >= 0) __builtin_prefetch(&st.index[s].listcompress[st.index[s].first[mid[s]]]);
+  return kp.key[scan_pos & (KEY_RING - 1)];
+}
+
 // Scans one record st.s2[0 .. L2-1]; progress is reported at progress_base +
 // scan_pos of progress_total.
 template <ScanKind K>
 void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f) {
-  KeyScanner keys;
-  StartKeyScanner(&keys, st.s2, st.L2);
+  KeyPipeline keys;
   // Invariant: every hit of a window starting before scan_pos has been
   // chained or recorded; slot d & mask holds the S2 end of the last hit
   // recorded on diagonal d and the tuple later hits on d walk from.
   for (f->scan_pos = 0; f->scan_pos < st.L2; f->scan_pos++) {
     const int sp = f->scan_pos;
-    AdvanceKeyScanner(&keys, sp);
+    const int64_t* key = AdvanceKeyPipeline(keys, st, sp);
     for (int s = 0; s < nbseeds; s++) {
-      if (sp > st.L2 - span[s]) continue;
-      const int64_t key = ScannerKey(&keys, s, sp);
-      if (key < 0) continue;
+      if (key[s] < 0) continue;  // masked, or the window passes the record end
       const int e2 = sp + span[s];
-      const int* e1 = st.index[s].listcompress + st.index[s].first[key];
-      const int* end = st.index[s].listcompress + st.index[s].first[key + 1];
-      for (; e1 < end && KeepHit<K>(st, *e1, e2); e1++) ProcessHit<K>(st, *e1, e2, span[s], f);
+      const int* run = st.index[s].listcompress + st.index[s].first[key[s]];
+      const int n = st.index[s].first[key[s] + 1] - st.index[s].first[key[s]];
+      for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots(st, e2 - run[j] + st.shift);
+      for (int j = 0; j < n && KeepHit<K>(st, run[j], e2); j++) {
+        if (j + PREFETCH_AHEAD < n) PrefetchSlots(st, e2 - run[j + PREFETCH_AHEAD] + st.shift);
+        ProcessHit<K>(st, run[j], e2, span[s], f);
+      }
     }
     if (sp % HANDOVER_PERIOD == 0) HandOver(st, progress_base + sp, progress_total, 0, f);
   }
