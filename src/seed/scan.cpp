@@ -112,9 +112,7 @@ void ShowProgress(int position, int total, Feature* feature) {
   }
 }
 
-// Clears the slots of the diagonals recorded in the last record, or the whole
-// tables when the record list overflowed.
-static void ResetDiagonals(ScanState& st) {
+void ResetDiagonals(ScanState& st) {
   if (st.nused < DIAG_USED_SIZE) {
     for (int u = st.nused - 1; u >= 0; u--) {
       st.pos[st.used[u] & st.mask] = -1;

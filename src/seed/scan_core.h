@@ -35,6 +35,9 @@ struct ScanState {
 // Open-chain list, indexes and diagonal tables; charges cpu_preproc.
 void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature);
 void EndScan(ScanState& st, Feature* feature);
+// Clears the slots of the diagonals recorded in the last record, or the whole
+// tables when the record list overflowed.
+void ResetDiagonals(ScanState& st);
 // Appends a new chain holding t after feature->tuple_last.
 void StartChain(tuple* t, Feature* feature);
 // Progress dots, then the hand-over with its CPU charging.
