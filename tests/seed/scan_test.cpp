@@ -1,0 +1,259 @@
+// Whole scans and the hand-over to assembly (with the real assembler).
+#include "seed/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/feature.h"
+#include "seed/scan_core.h"
+#include "seed/seed_key.h"
+#include "seed_test_util.h"
+
+using namespace seedtest;
+
+namespace {
+
+struct ScanFixture : ::testing::Test {
+  Feature* f = nullptr;
+  int saved_rho = rho, saved_delta = delta, saved_span = chain_span, saved_chunk = selected_chunk;
+  double saved_trim = Parameters.trim;
+  int saved_mode = Parameters.strand_mode;
+
+  void SetUp() override {
+    EnsureMatrix();
+    rho = 135;
+    delta = 6;
+    chain_span = rho + delta + 1;
+    std::free(gv_delta_shift);
+    gv_delta_shift = nullptr;
+    initialise_deltashift();
+    selected_chunk = 1;  // a fixed dot budget: 80 with one strand
+    Parameters.strand_mode = 0;
+    Parameters.trim = 0;
+    InitFeature(&f);
+    f->min_score = 40;
+  }
+  void TearDown() override {
+    rho = saved_rho;
+    delta = saved_delta;
+    chain_span = saved_span;
+    selected_chunk = saved_chunk;
+    Parameters.trim = saved_trim;
+    Parameters.strand_mode = saved_mode;
+    std::free(gv_delta_shift);
+    gv_delta_shift = nullptr;
+    initialise_deltashift();
+  }
+};
+
+// Pairs of windows with the same key, over every seed, that `keep` accepts.
+template <typename Keep>
+int BruteForceHits(const std::vector<unsigned char>& s1, int L1, const unsigned char* s2, int L2, Keep keep) {
+  int hits = 0;
+  for (int s = 0; s < nbseeds; s++)
+    for (int a = 0; a + span[s] <= L2; a++) {
+      const int64_t k2 = ComputeSeedKey(s, s2, a);
+      if (k2 < 0) continue;
+      for (int b = 0; b + span[s] <= L1; b++)
+        if (ComputeSeedKey(s, s1.data(), b) == k2 && keep(b + span[s], a + span[s])) hits++;
+    }
+  return hits;
+}
+
+std::string Mutate(std::string s, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (char& c : s)
+    if (rng() % 12 == 0) c = "ACGT"[rng() % 4];
+  return s;
+}
+
+TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
+  SetSeeds({"##-#-@##", "##@#--##"});
+  const std::string first = RandomText(3000, 1, "ACGTACGTACGTN");
+  const std::vector<std::string> records = {RandomText(2000, 2), "ACG", Mutate(first.substr(500, 1000), 3)};
+  std::string all;
+  std::vector<int> sizes, starts;
+  for (const std::string& r : records) starts.push_back((int)all.size()), sizes.push_back((int)r.size()), all += r;
+  const std::vector<unsigned char> s1 = Encode(first), s2 = Encode(all);
+  int expected = 0;
+  for (size_t c = 0; c < records.size(); c++)
+    expected += BruteForceHits(s1, 3000, s2.data() + starts[c], sizes[c], [](int, int) { return true; });
+
+  testing::internal::CaptureStderr();
+  ScanTwoSequences(s1.data(), 3000, s2.data(), (int)all.size(), 3, sizes.data(), starts.data(), f);
+  const std::string dots = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(f->nb_single_hit, expected);
+  EXPECT_EQ(f->nb_align_tested, f->nb_chains_built);  // every chain handed over
+  EXPECT_GT(f->nb_chains_built, 0);
+  EXPECT_EQ(f->chunk2, 3);
+  EXPECT_EQ(dots, std::string(80, '.'));
+  ASSERT_NE(f->ma_first, nullptr);
+  bool homology = false;
+  for (MA* m = f->ma_first; m; m = m->next) {
+    homology |= m->chunk2 == 2 && m->right2 - m->left2 > 500 && m->left1 - m->left2 == 500;
+    for (tuple* t = m->tuples; t; t = t->next) {  // diagonals free of diag_shift
+      EXPECT_LE(m->left1, t->pos - t->diag - t->size);
+      EXPECT_LE(t->pos - t->diag, m->right1);
+      EXPECT_LE(m->left2, t->pos - t->size);
+      EXPECT_LE(t->pos, m->right2);
+    }
+  }
+  EXPECT_TRUE(homology);
+  EXPECT_EQ(f->tuple_first, nullptr);
+  EXPECT_EQ(f->last_tuple_ptr_with_diag, nullptr);
+}
+
+TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {
+  SetSeeds({"##-#-@##"});
+  std::string text = RandomText(1500, 4);
+  text.replace(800, 200, Mutate(text.substr(200, 200), 5));  // a direct repeat
+  const std::vector<unsigned char> s = Encode(text);
+  for (int T : {0, 16, 600}) {
+    Parameters.tandem_distance = T;
+    Feature before = *f;
+    testing::internal::CaptureStderr();
+    ScanSelfForward(s.data(), 1500, f);
+    testing::internal::GetCapturedStderr();
+    const int expected = BruteForceHits(s, 1500, s.data(), 1500, [T](int e1, int e2) { return e1 < e2 - T; });
+    EXPECT_EQ(f->nb_single_hit - before.nb_single_hit, expected) << "T " << T;
+    EXPECT_EQ(f->diag_shift, 0);
+  }
+  Parameters.tandem_distance = 16;
+}
+
+TEST_F(ScanFixture, SelfReverseKeepsOneOfEachMirrorPair) {
+  SetSeeds({"##-@-##"});  // a symmetric pattern: mirror pairs hit alike
+  // A perfect palindrome: equal to its own reverse complement.
+  std::string half = RandomText(600, 6), text = half;
+  for (int i = (int)half.size() - 1; i >= 0; i--) text += "TGCA"[std::string("ACGT").find(half[i])];
+  const std::vector<unsigned char> fwd = Encode(text);
+  std::vector<unsigned char> rc(fwd.size(), 0);
+  const int L = (int)text.size();
+  for (int i = 0; i < L; i++) rc[i] = Parameters.complement_code[fwd[L - 1 - i]];
+  ASSERT_EQ(rc, fwd);
+  testing::internal::CaptureStderr();
+  ScanSelfReverse(rc.data(), fwd.data(), L, f);
+  testing::internal::GetCapturedStderr();
+  const int expected = BruteForceHits(rc, L, fwd.data(), L, [L](int e1, int e2) { return e1 + e2 < L; });
+  // The mirror of the pair (e1, e2) ends at (L - e2 + w, L - e1 + w).
+  const int w = span[0];
+  const int mirror = BruteForceHits(rc, L, fwd.data(), L, [L, w](int e1, int e2) { return e1 + e2 > L + 2 * w; });
+  EXPECT_EQ(f->nb_single_hit, expected);
+  EXPECT_EQ(expected, mirror);
+  EXPECT_EQ(f->diag_shift, L);
+  EXPECT_EQ(f->nb_align_tested, f->nb_chains_built);
+}
+
+TEST_F(ScanFixture, SequenceShorterThanEverySpan) {
+  SetSeeds({"##-#-@##"});
+  const std::vector<unsigned char> s = Encode("ACGTAC");
+  testing::internal::CaptureStderr();
+  ScanSelfForward(s.data(), 6, f);
+  ScanSelfReverse(s.data(), s.data(), 6, f);
+  const int size = 6, start = 0;
+  ScanTwoSequences(s.data(), 6, s.data(), 6, 1, &size, &start, f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(80, '.'));
+  EXPECT_EQ(f->nb_single_hit, 0);
+  EXPECT_EQ(f->ma_first, nullptr);
+}
+
+// Hand-over without a scan: cells built by hand, tuples on diagonal
+// 1000 + (pos2 - pos1) of two equal random sequences.
+struct FlushTest : ScanFixture {
+  std::vector<unsigned char> seq = Encode(RandomText(1000, 9));
+  std::vector<tuple*> ptr = std::vector<tuple*>(4096, nullptr);
+  std::vector<TupleList*> cells;
+
+  void SetUp() override {
+    ScanFixture::SetUp();
+    f->min_score = 1 << 30;  // assembly frees every tuple
+    f->diag_shift = 1000;
+    f->tuple_first = f->tuple_last = CreateTupleList();
+    f->diag_mask = 4095;
+    f->last_tuple_ptr_with_diag = ptr.data();
+  }
+  tuple* Chain(int pos, int diag = 1000) {
+    tuple* t = CreateTuple(pos, diag, 10);
+    StartChain(t, f);
+    cells.push_back(f->tuple_last);
+    return t;
+  }
+  void Flush(int scan_pos, int final) {
+    f->scan_pos = scan_pos;
+    FlushTupleLists(seq.data(), 1000, seq.data(), 1000, final, f);
+  }
+  std::vector<TupleList*> Open() const {
+    std::vector<TupleList*> open;
+    for (TupleList* c = f->tuple_first->next; c; c = c->next) open.push_back(c);
+    return open;
+  }
+};
+
+TEST_F(FlushTest, PeriodicHandsOverCompleteChainsButNotTheNewest) {
+  ptr[1001] = Chain(100, 1001);
+  ptr[1002] = Chain(500, 1002);  // 500 >= 600 - chain_span: still open
+  Chain(200);
+  Chain(50);  // newest
+  Flush(600, 0);
+  EXPECT_EQ(Open(), (std::vector<TupleList*>{cells[1], cells[3]}));
+  EXPECT_EQ(f->tuple_last, cells[3]);
+  EXPECT_EQ(f->nb_align_tested, 2);
+  EXPECT_EQ(ptr[1001], nullptr);  // the slot of a handed-over tuple
+  EXPECT_NE(ptr[1002], nullptr);
+}
+
+TEST_F(FlushTest, PeriodicStopsAtTheFifthOpenChain) {
+  for (int i = 0; i < 5; i++) Chain(550);
+  Chain(100);
+  Chain(100);
+  Flush(600, 0);
+  EXPECT_EQ(Open().size(), 7u);
+  EXPECT_EQ(f->nb_align_tested, 0);
+
+  Flush(600 + chain_span, 0);  // the open ones have become complete: all but the newest go
+  EXPECT_EQ(Open(), (std::vector<TupleList*>{cells[6]}));
+  EXPECT_EQ(f->nb_align_tested, 6);
+}
+
+TEST_F(FlushTest, FourOpenChainsLetTheNextCompleteOneGo) {
+  for (int i = 0; i < 4; i++) Chain(550);
+  Chain(100);
+  Chain(100);
+  Flush(600, 0);
+  EXPECT_EQ(Open().size(), 5u);
+  EXPECT_EQ(f->nb_align_tested, 1);
+}
+
+TEST_F(FlushTest, FinalHandsOverEverythingAndMovesTheTailBack) {
+  Flush(0, 0);  // an empty list
+  Chain(990);
+  Chain(995);
+  Flush(0, 1);
+  EXPECT_TRUE(Open().empty());
+  EXPECT_EQ(f->tuple_last, f->tuple_first);
+  EXPECT_EQ(f->nb_align_tested, 2);
+  Chain(10);  // the list still grows from the sentinel
+  EXPECT_EQ(f->tuple_first->next, f->tuple_last);
+}
+
+TEST_F(ScanFixture, ProgressDots) {
+  struct Case { int mode, position, total; size_t dots; } cases[] = {
+      {0, 50, 100, 40}, {0, 100, 100, 80}, {0, 200, 100, 80}, {2, 100, 100, 40},
+      {0, 1000000000, 2000000000, 40},  // products beyond 32 bits
+  };
+  for (const Case& c : cases) {
+    Parameters.strand_mode = c.mode;
+    f->dots_done = 0;
+    testing::internal::CaptureStderr();
+    ShowProgress(c.position, c.total, f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.dots, '.'));
+  }
+  f->dots_done = 0;
+  testing::internal::CaptureStderr();
+  ShowProgress(25, 100, f);
+  ShowProgress(50, 100, f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(40, '.'));
+}
+
+}  // namespace
