@@ -186,7 +186,7 @@ struct Reference {
 int64_t reference_score(const Reference& r, int border_band, int end_on_pair) {
   const int64_t NEG = -(int64_t(1) << 40);
   int c = delta + 1;
-  int ns = std::min(r.len1, r.len2) == r.len1 && r.len1 < r.len2 ? r.len1 : r.len2;
+  int ns = r.len1 < r.len2 ? r.len1 : r.len2;
   int nl = r.len1 + r.len2 - ns;
   int D = border_band ? nl - ns + 2 * c : 2 * c;
   bool first_short = r.len1 < r.len2;
