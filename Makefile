@@ -18,3 +18,7 @@ demo: build
 
 clean:
 	rm -rf $(BUILD)
+
+.PHONY: bench
+bench: build
+	bench/scan_bench.sh $(BUILD)/moxil
