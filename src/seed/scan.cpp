@@ -79,6 +79,13 @@ static void ClearChainSlots(const TupleList* cell, Feature* feature) {
   }
 }
 
+// Requests the slots of the next chain while the current one is assembled.
+[[gnu::always_inline]] inline void PrefetchChainSlots(const TupleList* cell, const Feature* feature) {
+  if (!cell || !feature->last_tuple_ptr_with_diag) return;
+  for (const tuple* t = cell->tuples; t; t = t->next)
+    __builtin_prefetch(&feature->last_tuple_ptr_with_diag[t->diag & feature->diag_mask]);
+}
+
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
                      Feature* feature) {
   // A periodic flush never reaches the newest chain.
@@ -95,6 +102,7 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
       continue;
     }
     feature->nb_align_tested += 1;
+    PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
     AssembleTupleList(cur, s1, L1, s2, L2, feature);
     FreeTupleListCell(cur, prev, feature->tuple_last);
