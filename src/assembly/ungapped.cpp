@@ -15,9 +15,10 @@ int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, 
 static int NextShift(int sh) { return sh > 0 ? -sh : 1 - sh; }
 
 void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsigned char* s2, int p2,
-                        int room2, int X, int& best, int& bp1, int& bp2) {
+                        int room2, int X, int& best_io, int& bp1, int& bp2) {
   const int Lmax = std::min(room1, room2) - delta;
   if (Lmax <= 0) return;
+  int best = best_io;  // kept in a register: the results are written on return
   int i = 0, sh = 0, bsh = 0, s = 0;
   for (;;) {
     int k = i + 1;
@@ -28,22 +29,26 @@ void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsign
       if (s < -X || a == b) break;  // dropped, or a letter facing itself
       if (s > best) {
         best = s;
-        bp1 = p1 - k;
-        bp2 = p2 - sh - k;
         i = k;
         bsh = sh;
       }
     }
     sh = NextShift(sh);
-    if (sh > delta || k >= Lmax) return;
+    if (sh > delta || k >= Lmax) break;
     s = best + Parameters.gap_open + std::abs(sh - bsh) * Parameters.gap_extend;
+  }
+  if (best > best_io) {
+    best_io = best;
+    bp1 = p1 - i;
+    bp2 = p2 - bsh - i;
   }
 }
 
 void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
-                         int p2, int room2, int X, int& best, int& bq1, int& bq2) {
+                         int p2, int room2, int X, int& best_io, int& bq1, int& bq2) {
   const int Lmax = std::min(room1, room2) - delta;
   if (Lmax <= 0) return;
+  int best = best_io;  // kept in a register: the results are written on return
   int j = 0, sh = 0, bsh = 0, s = 0;
   for (;;) {
     int k = j;
@@ -54,15 +59,18 @@ void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsig
       if (s < -X || a == b) break;  // dropped, or a letter facing itself
       if (s > best) {
         best = s;
-        bq1 = p1 + k + 1;
-        bq2 = p2 + sh + k + 1;
         j = k;
         bsh = sh;
       }
     }
     sh = NextShift(sh);
-    if (sh > delta || k >= Lmax) return;
+    if (sh > delta || k >= Lmax) break;
     s = best + Parameters.gap_open + std::abs(sh - bsh) * Parameters.gap_extend;
+  }
+  if (best > best_io) {
+    best_io = best;
+    bq1 = p1 + j + 1;
+    bq2 = p2 + bsh + j + 1;
   }
 }
 
