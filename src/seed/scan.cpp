@@ -80,7 +80,7 @@ static void ClearChainSlots(const TupleList* cell, Feature* feature) {
 }
 
 // Requests the slots of the next chain while the current one is assembled.
-[[gnu::always_inline]] inline void PrefetchChainSlots(const TupleList* cell, const Feature* feature) {
+[[gnu::always_inline]] static inline void PrefetchChainSlots(const TupleList* cell, const Feature* feature) {
   if (!cell || !feature->last_tuple_ptr_with_diag) return;
   for (const tuple* t = cell->tuples; t; t = t->next)
     __builtin_prefetch(&feature->last_tuple_ptr_with_diag[t->diag & feature->diag_mask]);
