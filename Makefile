@@ -22,3 +22,45 @@ clean:
 .PHONY: bench
 bench: build
 	bench/scan_bench.sh $(BUILD)/moxil
+
+# ---- Sanitizers and fuzzing ----
+# test-asan: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+# test-tsan: the end-to-end runs (both strands, the default -r 2) under
+#            ThreadSanitizer.
+# fuzz:      each libFuzzer target for FUZZ_TIME seconds (needs clang++).
+# A sanitizer report aborts the process that raised it, so that the test
+# running it fails whatever it checks; address and thread reports also go to
+# files, and any such file fails the target.
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 60
+ASAN_LOGS = $(abspath $(ASAN_BUILD))/sanitizer-reports
+TSAN_LOGS = $(abspath $(TSAN_BUILD))/sanitizer-reports
+# The program never frees what the process exit releases: no leak checking.
+# Allocations too large for the sanitizer fail as they would in a plain
+# build (the program's allocation error), instead of aborting.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1:log_path=$(ASAN_LOGS)/asan \
+           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:log_path=$(TSAN_LOGS)/tsan
+
+.PHONY: test-asan test-tsan fuzz
+
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DMOXIL_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	rm -rf $(ASAN_LOGS) && mkdir -p $(ASAN_LOGS)
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  $(CURDIR)/tests/no_sanitizer_reports.sh $(ASAN_LOGS) && exit $$status
+
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DMOXIL_TSAN=ON >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target moxil test_e2e
+	rm -rf $(TSAN_LOGS) && mkdir -p $(TSAN_LOGS)
+	cd $(TSAN_BUILD) && $(TSAN_ENV) ./test_e2e; status=$$?; \
+	  $(CURDIR)/tests/no_sanitizer_reports.sh $(TSAN_LOGS) && exit $$status
+
+fuzz:
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_TIME)
