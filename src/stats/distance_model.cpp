@@ -3,6 +3,7 @@
 // background of the two inputs.
 #include "stats/distance_model.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -32,6 +33,13 @@ int waiting_time_distrib_2(double p, int w, double alpha) {
   // Invariant: total = P(first run of w matches ends at a position < i);
   // sum = the same for positions < i - w.
   while (total < target) {
+    // A high mutation rate with a heavy seed makes the wait longer than any
+    // chain the run could use (and than the walk of computeDelta can take).
+    if (i == RHO_LIMIT)
+      fatal(EXIT_ERROR,
+            "* Error : rho is larger than %ld, please lower the mutation rate (-m) or the "
+            "seed weight (-p)\n",
+            static_cast<long>(RHO_LIMIT));
     double& slot = last_k_prob[i % slots];
     if (i < w) {
       slot = 0.0;
@@ -50,14 +58,28 @@ int waiting_time_distrib_2(double p, int w, double alpha) {
 
 namespace {
 
+// First and last index of a[0 .. degree] that is not 0 (first > last when all are).
+void nonzero_range(const double* a, int degree, int* first, int* last) {
+  *first = 0;
+  while (*first <= degree && a[*first] == 0.0) ++*first;
+  *last = degree;
+  while (*last >= *first && a[*last] == 0.0) --*last;
+}
+
 // r = f * u truncated to `length` coefficients; f has degree df, u degree du.
-// Terms outside the degrees are zero and are skipped.
+// Terms outside the degrees are zero and are skipped, and so are the leading
+// and trailing coefficients that underflowed to 0: all values are >= 0, so a
+// skipped term would add exactly +0 and every r[k] is the same as with the
+// full sums, in a fraction of the time for long walks.
 void poly_product(const double* f, int df, const double* u, int du, double* r, int length) {
   int dr = df + du < length - 1 ? df + du : length - 1;
+  int f_first, f_last, u_first, u_last;
+  nonzero_range(f, df, &f_first, &f_last);
+  nonzero_range(u, du, &u_first, &u_last);
   for (int k = 0; k <= dr; ++k) {
     double sum = 0.0;
-    int j_first = k - df > 0 ? k - df : 0;
-    int j_last = k < du ? k : du;
+    int j_first = std::max({k - df, 0, u_first, k - f_last});
+    int j_last = std::min({k, du, u_last, k - f_first});
     for (int j = j_first; j <= j_last; ++j) sum += f[k - j] * u[j];
     r[k] = sum;
   }
