@@ -116,7 +116,7 @@ void apply_costs(int count) {
   ParametersRecord& p = Parameters;
   if (p.cost_match < 0) {
     std::fputs("* Warning : \"match costs are converted into positive value\" \n", stderr);
-    p.cost_match = -p.cost_match;
+    p.cost_match = p.cost_match == INT_MIN ? INT_MAX : -p.cost_match;  // the nearest int
   }
   if (p.cost_transversion > 0 || p.cost_transition > 0 || p.cost_other > 0) {
     std::fputs(

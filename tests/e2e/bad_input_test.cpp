@@ -204,6 +204,23 @@ TEST(BadInput, RhoTooLargeEndsTheRun) {
   EXPECT_EQ(run.status, 1);
 }
 
+// The most negative match cost has no opposite int: it becomes the largest
+// int, which the statistics then refuse.
+TEST(BadInput, MostNegativeMatchCost) {
+  ScratchDirectory scratch;
+  write_bytes(scratch.path() + "/in.fa", fasta(">part", dwv_letters(1200), "\n"));
+  RunResult run = run_moxil({"-C", "-2147483648", "in.fa"}, scratch.path());
+  const std::string warning = "* Warning : \"match costs are converted into positive value\" \n";
+  const std::string error =
+      "* Error : \"compute K is not possible, because the scores given (-C parameter) are too "
+      "large\\n\" \n";
+  EXPECT_EQ(run.err.substr(0, warning.size()), warning);
+  ASSERT_GE(run.err.size(), error.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - error.size()), error);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, 1);
+}
+
 // Values the command line accepts although they make little sense: each run
 // completes. A pattern without '#' or '@' is a seed of weight 0 (every window
 // has the same key); an empty pattern has span 0 and no window at all, and
