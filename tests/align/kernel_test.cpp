@@ -12,31 +12,18 @@
 
 #include "driver/feature.h"
 #include "driver/parameters.h"
+#include "support/fixture.h"
 
 namespace {
 
 constexpr int MINF = KERNEL_MINUS_INFINITY;
 
-std::vector<unsigned char> codes(const std::string& letters) {
-  std::vector<unsigned char> out;
-  for (char ch : letters)
-    out.push_back(static_cast<unsigned char>(std::strchr(Parameters.alphabet, ch) - Parameters.alphabet));
-  out.push_back(0);
-  return out;
-}
+using test_support::codes;
 
 class KernelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (substitution_matrix == nullptr) substitution_matrix = int_directtable(32, 32);
-    Parameters.cost_match = 5;
-    Parameters.cost_transversion = -4;
-    Parameters.cost_transition = -3;
-    Parameters.cost_other = -4;
-    Parameters.gap_open = -16;
-    Parameters.gap_extend = -4;
-    ComputeSubstitutionMatrix();
-    delta = 3;
+    test_support::default_scoring();
     feature.buffer01 = static_cast<int*>(std::calloc(BUFFER01_SIZE + 1, sizeof(int)));
   }
   void TearDown() override { std::free(feature.buffer01); }

@@ -5,37 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "assembly/ma.h"
 #include "driver/parameters.h"
 #include "seed/tuple.h"
+#include "support/fixture.h"
 
 namespace traceback_fixture {
 
-inline std::vector<unsigned char> codes(const std::string& letters) {
-  std::vector<unsigned char> out;
-  for (char ch : letters)
-    out.push_back(
-        static_cast<unsigned char>(std::strchr(Parameters.alphabet, ch) - Parameters.alphabet));
-  out.push_back(0);
-  return out;
-}
-
+using test_support::codes;
 // Match 5, transversion -4, transition -3, other -4, gaps -16/-4, delta 3.
-inline void default_scoring() {
-  if (substitution_matrix == nullptr) substitution_matrix = int_directtable(32, 32);
-  Parameters.cost_match = 5;
-  Parameters.cost_transversion = -4;
-  Parameters.cost_transition = -3;
-  Parameters.cost_other = -4;
-  Parameters.gap_open = -16;
-  Parameters.gap_extend = -4;
-  ComputeSubstitutionMatrix();
-  delta = 3;
-}
+using test_support::default_scoring;
 
 // A seed segment: first-sequence start, second-sequence start, length.
 struct Segment {

@@ -12,6 +12,7 @@
 #include "driver/parameters.h"
 #include "seed/tuple.h"
 #include "sequence/entropy.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -38,20 +39,12 @@ struct Sequences {
 class AssembleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (substitution_matrix == nullptr) substitution_matrix = int_directtable(32, 32);
-    Parameters.cost_match = 5;
-    Parameters.cost_transversion = -4;
-    Parameters.cost_transition = -3;
-    Parameters.cost_other = -4;
-    Parameters.gap_open = -16;
-    Parameters.gap_extend = -4;
+    test_support::default_scoring();
     Parameters.xdrop = 25;
     Parameters.min_entropy = 2.8;
     Parameters.output_limit = 1000000;
-    ComputeSubstitutionMatrix();
     max_abs_score = 5;
     rho = 20;
-    delta = 3;
     chain_span = rho + delta + 1;
     InitFeature(&feature);
     feature->diag_shift = 1000;

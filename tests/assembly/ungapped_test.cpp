@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/parameters.h"
+#include "support/fixture.h"
 
 namespace {
 
-std::vector<unsigned char> Codes(const std::string& text) {
-  std::vector<unsigned char> codes;
-  for (char c : text) codes.push_back((unsigned char)(std::strchr(Parameters.alphabet, c) - Parameters.alphabet));
-  codes.push_back(0);
-  return codes;
-}
+using test_support::codes;
 
 // Match +2, mismatch -10, X = 5, gap costs -2/-1, delta chosen per test.
 struct UngappedTest : ::testing::Test {
@@ -41,7 +36,7 @@ struct UngappedTest : ::testing::Test {
 TEST_F(UngappedTest, ScoreReadsTheSecondSequenceLetterAsRow) {
   substitution_matrix[0][1] = 7;   // row A, column C
   substitution_matrix[1][0] = -7;  // row C, column A
-  const auto s1 = Codes("AAC"), s2 = Codes("CCA");
+  const auto s1 = codes("AAC"), s2 = codes("CCA");
   EXPECT_EQ(UngappedScore(s1.data(), 0, s2.data(), 0, 3), -7 - 7 + 7);
   EXPECT_EQ(UngappedScore(s1.data(), 1, s2.data(), 0, 1), -7);
   EXPECT_EQ(UngappedScore(s1.data(), 2, s2.data(), 2, 1), 7);
@@ -50,7 +45,7 @@ TEST_F(UngappedTest, ScoreReadsTheSecondSequenceLetterAsRow) {
 }
 
 TEST_F(UngappedTest, RoomWithinDeltaChangesNothing) {
-  const auto s = Codes("ACGTACGTACGT");
+  const auto s = codes("ACGTACGTACGT");
   int best = 0, a = 6, b = 6;
   UngappedExtendLeft(s.data(), 6, 1, s.data(), 6, 6, 5, best, a, b);
   UngappedExtendRight(s.data(), 6, 6, s.data(), 6, 1, 5, best, a, b);
@@ -60,7 +55,7 @@ TEST_F(UngappedTest, RoomWithinDeltaChangesNothing) {
 }
 
 TEST_F(UngappedTest, MismatchesAtOnceKeepTheStart) {
-  const auto s1 = Codes("AAAAAAAAAAAA"), s2 = Codes("CCCCCCCCCCCC");
+  const auto s1 = codes("AAAAAAAAAAAA"), s2 = codes("CCCCCCCCCCCC");
   int best = 0, a = 10, b = 10;
   UngappedExtendLeft(s1.data(), 10, 10, s2.data(), 10, 10, 5, best, a, b);
   EXPECT_EQ(best, 0);
@@ -74,7 +69,7 @@ TEST_F(UngappedTest, MismatchesAtOnceKeepTheStart) {
 
 TEST_F(UngappedTest, PlainRunsStopShortOfTheRoom) {
   delta = 0;
-  const auto s = Codes("ACGTACGTACGTAC"), t = Codes("ACGTACGTACGTAC");
+  const auto s = codes("ACGTACGTACGTAC"), t = codes("ACGTACGTACGTAC");
   int best = 0, a = 10, b = 10;  // left: pairs k = 1 .. room - 1
   UngappedExtendLeft(s.data(), 10, 10, t.data(), 10, 10, 5, best, a, b);
   EXPECT_EQ(best, 18);
@@ -89,7 +84,7 @@ TEST_F(UngappedTest, PlainRunsStopShortOfTheRoom) {
 
 // One letter inserted in the second sequence after eight matches.
 TEST_F(UngappedTest, RightExtensionHopsToANeighbouringDiagonal) {
-  const auto s1 = Codes("ACGTTGCAGATTACAGGC"), s2 = Codes("ACGTTGCATGATTACAGGC");
+  const auto s1 = codes("ACGTTGCAGATTACAGGC"), s2 = codes("ACGTTGCATGATTACAGGC");
   int best = 0, e1 = 0, e2 = 0;
   UngappedExtendRight(s1.data(), 0, 18, s2.data(), 0, 19, 5, best, e1, e2);
   // 16 on diagonal 0, then 16 - 2 - 1, the best pair's letter again (-10), nine matches.
@@ -105,7 +100,7 @@ TEST_F(UngappedTest, RightExtensionHopsToANeighbouringDiagonal) {
 }
 
 TEST_F(UngappedTest, LeftExtensionHopsToANeighbouringDiagonal) {
-  const auto s1 = Codes("CGGACATTAGACGTTGCA"), s2 = Codes("CGGACATTAGTACGTTGCA");
+  const auto s1 = codes("CGGACATTAGACGTTGCA"), s2 = codes("CGGACATTAGTACGTTGCA");
   int best = 0, b1 = 18, b2 = 19;
   UngappedExtendLeft(s1.data(), 18, 18, s2.data(), 19, 19, 5, best, b1, b2);
   // 16 on diagonal 0; the next diagonal starts one letter left of the best
@@ -120,7 +115,7 @@ TEST_F(UngappedTest, LeftExtensionHopsToANeighbouringDiagonal) {
 TEST_F(UngappedTest, SelfComparisonNeverPairsALetterWithItself) {
   std::string text;
   for (int i = 0; i < 20; i++) text += "ACG";
-  const auto s = Codes(text), copy = Codes(text);
+  const auto s = codes(text), copy = codes(text);
   int best = 0, e1 = 0, e2 = 1;
   UngappedExtendRight(s.data(), 0, 50, s.data(), 1, 50, 5, best, e1, e2);
   EXPECT_EQ(best, 0);
@@ -133,7 +128,7 @@ TEST_F(UngappedTest, SelfComparisonNeverPairsALetterWithItself) {
 }
 
 TEST_F(UngappedTest, SingleHitExtendsBothWaysAlongItsDiagonal) {
-  const auto s = Codes("ACGTACGTACGTACGTACGTACGTACGTAC");  // 30 letters
+  const auto s = codes("ACGTACGTACGTACGTACGTACGTACGTAC");  // 30 letters
   int left, right, start, end;
   ExtendSingleHit(s.data(), 30, s.data(), 30, 15, 15, 5, left, right, start, end);
   EXPECT_EQ(left, 30);  // the left part scores the seed window too
@@ -151,7 +146,7 @@ TEST_F(UngappedTest, SingleHitExtendsBothWaysAlongItsDiagonal) {
 }
 
 TEST_F(UngappedTest, SingleHitStopsWhenTheTotalFallsBelowMinusXMinusBest) {
-  const auto s1 = Codes("ACGTACGTAAGGGGGG"), s2 = Codes("ACGTACGTAACCCCCC");
+  const auto s1 = codes("ACGTACGTAAGGGGGG"), s2 = codes("ACGTACGTAACCCCCC");
   int left, right, start, end;
   ExtendSingleHit(s1.data(), 16, s2.data(), 16, 8, 8, 5, left, right, start, end);
   EXPECT_EQ(right, 4);  // 4, then -6 (not below -9), then -16

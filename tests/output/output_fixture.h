@@ -12,6 +12,7 @@
 #include "assembly/ma.h"
 #include "driver/parameters.h"
 #include "sequence/sequence_data.h"
+#include "support/fixture.h"
 
 // First file: "q1" (1000 letters) and "q2" (500 letters); second file: "s1"
 // (200 letters). K = 1 and Lambda = ln 10 make E = m * n / 10^score.
@@ -31,8 +32,8 @@ class OutputTest : public ::testing::Test {
     first_letters.assign(1501, 0);
     second_letters.assign(201, 0);
     reverse_letters.assign(1501, 3);
-    seqdata[0] = describe(first_letters, 2, first_names, first_sizes, first_starts);
-    seqdata[1] = describe(second_letters, 1, second_names, second_sizes, second_starts);
+    seqdata[0] = test_support::describe(first_letters, 2, first_names, first_sizes, first_starts);
+    seqdata[1] = test_support::describe(second_letters, 1, second_names, second_sizes, second_starts);
     data_rev = reverse_letters.data();
     Parameters.K = 1.0;
     Parameters.Lambda = std::log(10.0);
@@ -45,18 +46,6 @@ class OutputTest : public ::testing::Test {
     if (output_file) fclose(output_file);
     output_file = nullptr;
     free(buffer);
-  }
-
-  static SequenceData describe(std::vector<unsigned char>& letters, int nbchunks, char** names,
-                               int* sizes, int* starts) {
-    SequenceData d;
-    d.data = letters.data();
-    d.size = static_cast<int>(letters.size()) - 1;
-    d.nbchunks = nbchunks;
-    d.chunkname = names;
-    d.chunksize = sizes;
-    d.chunkstart = starts;
-    return d;
   }
 
   // Everything written to the result stream so far.

@@ -15,6 +15,7 @@
 #include "output/print.h"
 #include "seed/tuple.h"
 #include "sequence/sequence_data.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -23,14 +24,8 @@ namespace {
 const std::string kFirst = "GATTACAgcttgcaGTCCATGGACTTNGCA";
 const std::string kSecond = "GATTACAGCTTGCAGTCCATAGGACTTNGCA";
 
-std::vector<unsigned char> codes(const std::string& letters) {
-  std::vector<unsigned char> out;
-  for (char ch : letters)
-    out.push_back(
-        static_cast<unsigned char>(std::strchr(Parameters.alphabet, ch) - Parameters.alphabet));
-  out.push_back(0);
-  return out;
-}
+using test_support::codes;
+using test_support::describe;
 
 // First file: "q0" (CCCCC) and "q1" (kFirst + CCCC, 34 letters); second file:
 // "s0" (GGGGGGG) and "s1" (kSecond). The alignment covers q1 0..30 against
@@ -49,21 +44,13 @@ class AlignmentForms : public ::testing::Test {
   size_t buffer_size = 0;
 
   void SetUp() override {
-    if (substitution_matrix == nullptr) substitution_matrix = int_directtable(32, 32);
-    Parameters.cost_match = 5;
-    Parameters.cost_transversion = -4;
-    Parameters.cost_transition = -3;
-    Parameters.cost_other = -4;
-    Parameters.gap_open = -16;
-    Parameters.gap_extend = -4;
-    ComputeSubstitutionMatrix();
-    delta = 3;
+    test_support::default_scoring();
     Parameters.K = 1.0;
     Parameters.Lambda = std::log(10.0);
     Parameters.output_limit = 1000000;
     selected_chunk = 0;
     second_letters = codes("GGGGGGG" + kSecond);
-    seqdata[1] = describe(second_letters, second_names, second_sizes, second_starts);
+    seqdata[1] = describe(second_letters, 2, second_names, second_sizes, second_starts);
     tuples[0] = tuple{&tuples[1], 10, 0, 10};
     tuples[1] = tuple{nullptr, 31, 1, 10};
     ma.tuples = &tuples[0];
@@ -92,21 +79,9 @@ class AlignmentForms : public ::testing::Test {
     std::string aligned = "CCCCC" + kFirst + "CCCC", decoy(39, 'T');
     first_letters = codes(reverse ? decoy : aligned);
     reverse_letters = codes(reverse ? aligned : decoy);
-    seqdata[0] = describe(first_letters, first_names, first_sizes, first_starts);
+    seqdata[0] = describe(first_letters, 2, first_names, first_sizes, first_starts);
     data_rev = reverse_letters.data();
     ma.reverse = static_cast<int8_t>(reverse);
-  }
-
-  static SequenceData describe(std::vector<unsigned char>& letters, char** names, int* sizes,
-                               int* starts) {
-    SequenceData d;
-    d.data = letters.data();
-    d.size = static_cast<int>(letters.size()) - 1;
-    d.nbchunks = 2;
-    d.chunkname = names;
-    d.chunksize = sizes;
-    d.chunkstart = starts;
-    return d;
   }
 
   std::vector<std::string> outputLines() {

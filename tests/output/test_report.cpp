@@ -8,6 +8,7 @@
 #include "driver/parameters.h"
 #include "output/report.h"
 #include "sequence/sequence_data.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -66,12 +67,7 @@ class RunReport : public ::testing::Test {
     span[0] = 12;
     span[1] = 15;
     nbseeds = 2;
-    Parameters.cost_match = 5;
-    Parameters.cost_transversion = -4;
-    Parameters.cost_transition = -3;
-    Parameters.cost_other = -4;
-    Parameters.gap_open = -16;
-    Parameters.gap_extend = -4;
+    test_support::default_costs();
     Parameters.xdrop = 25;
     Parameters.mutation_pct = 25;
     Parameters.indel_pct = 8;

@@ -12,16 +12,11 @@
 #include "driver/parameters.h"
 #include "seed/tuple.h"
 #include "stats/distance_model.h"
+#include "support/fixture.h"
 
 namespace {
 
-// Letter codes of an ACGT string (A 0, C 1, G 2, T 3), plus a trailing 0.
-std::vector<unsigned char> codes(const std::string& letters) {
-  std::vector<unsigned char> out;
-  for (char c : letters) out.push_back(static_cast<unsigned char>(std::string("ACGT").find(c)));
-  out.push_back(0);
-  return out;
-}
+using test_support::codes;  // A 0, C 1, G 2, T 3
 
 // A ungapped alignment of `length` columns from position 0 of both records,
 // covered by one tuple; allocated the way assembly allocates.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/parameters.h"
+#include "support/fixture.h"
 
 namespace seedtest {
 
@@ -29,10 +30,7 @@ inline void SetSeeds(const std::vector<std::string>& patterns) {
 
 // Letter codes of `text` (positions in the 32-letter alphabet), plus one 0.
 inline std::vector<unsigned char> Encode(const std::string& text) {
-  std::vector<unsigned char> codes;
-  for (char c : text) codes.push_back((unsigned char)(std::strchr(Parameters.alphabet, c) - Parameters.alphabet));
-  codes.push_back(0);
-  return codes;
+  return test_support::codes(text);
 }
 
 inline std::string RandomText(int n, unsigned seed, const char* letters = "ACGT") {
