@@ -41,12 +41,8 @@ MA* CreateMA(int left1, int left2, int right1, int right2, TupleList* tl, tuple*
 }
 
 void FreeTupleRange(TupleList* tl, tuple* prev, tuple* first, tuple* last) {
-  tuple* rest = last->next;
-  if (prev)
-    prev->next = rest;
-  else
-    tl->tuples = rest;
-  while (first != rest) {
+  UnlinkRange(tl, prev, last);
+  while (first) {
     tuple* next = first->next;
     std::free(first);
     first = next;
