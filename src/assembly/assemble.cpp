@@ -79,6 +79,14 @@ struct Group {
   int SP;
 };
 
+// B joins the group after A: A becomes P and the group scores S.
+void advance(Group& g, tuple* B, int S) {
+  g.P = g.A;
+  g.SP = g.S;
+  g.S = S;
+  g.A = B;
+}
+
 // Merge candidate B; a better tuple C further on, within reach of A, may
 // take B's place. Returns false when joining B does not pay.
 bool try_merge(const Assembly& a, Group& g, tuple* B) {
@@ -99,10 +107,7 @@ bool try_merge(const Assembly& a, Group& g, tuple* B) {
     }
   }
   resolve_overlaps(a, g.A, B);
-  g.P = g.A;
-  g.SP = g.S;
-  g.S = g.S + J + sB;
-  g.A = B;
+  advance(g, B, g.S + J + sB);
   return true;
 }
 
@@ -128,10 +133,7 @@ bool try_skip(const Assembly& a, Group& g, tuple* B) {
   if (int64_t{g.S} + JAC + sC < std::max(g.S, sC)) return false;
   resolve_overlaps(a, g.A, C);
   free_one(a, g.A, B);
-  g.P = g.A;
-  g.SP = g.S;
-  g.S = g.S + JAC + sC;
-  g.A = C;
+  advance(g, C, g.S + JAC + sC);
   return true;
 }
 
