@@ -61,6 +61,7 @@ test-tsan:
 	  $(CURDIR)/tests/no_sanitizer_reports.sh $(TSAN_LOGS) && exit $$status
 
 fuzz:
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ and libFuzzer (Debian: clang libclang-rt-14-dev)"; exit 1; }
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_TIME)
