@@ -34,7 +34,8 @@ int waiting_time_distrib_2(double p, int w, double alpha) {
   // sum = the same for positions < i - w.
   while (total < target) {
     // A high mutation rate with a heavy seed makes the wait longer than any
-    // chain the run could use (and than the walk of computeDelta can take).
+    // chain the run could use; the limit also keeps the walk of computeDelta
+    // within seconds and its arrays within a few tens of megabytes.
     if (i == RHO_LIMIT)
       fatal(EXIT_ERROR,
             "* Error : rho is larger than %ld, please lower the mutation rate (-m) or the "

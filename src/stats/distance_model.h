@@ -8,7 +8,7 @@ double intPower(double x, int n);
 // occurs with probability at least 1 - alpha: rho. A rho above RHO_LIMIT ends
 // the run with an error.
 int waiting_time_distrib_2(double p, int w, double alpha);
-constexpr int RHO_LIMIT = 1 << 24;
+constexpr int RHO_LIMIT = 1 << 20;
 
 // Distribution of a lazy random walk after a steps (-1/+1 with probability x/2
 // each): 2a + 1 doubles, entry a + d for a drift of d. The caller frees it.

@@ -198,7 +198,7 @@ TEST(BadInput, RhoTooLargeEndsTheRun) {
   ScratchDirectory scratch;
   RunResult run = run_moxil({"-m", "90", VDV}, scratch.path());
   EXPECT_EQ(run.err,
-            "* Error : rho is larger than 16777216, please lower the mutation rate (-m) or the "
+            "* Error : rho is larger than 1048576, please lower the mutation rate (-m) or the "
             "seed weight (-p)\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.status, 1);

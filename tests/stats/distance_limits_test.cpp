@@ -69,10 +69,15 @@ TEST(DistanceLimits, LongWaitsStillComputed) {
   EXPECT_EQ(computeDelta(0.08, rho, 0.05), 258);
 }
 
+TEST(DistanceLimits, RhoJustBelowTheLimit) {
+  // mutation 75 %, weight 9.
+  EXPECT_EQ(waiting_time_distrib_2(0.25, 9, 0.05), 1047065);
+}
+
 TEST(DistanceLimits, RhoAboveTheLimitEndsTheRun) {
-  // mutation 90 %, weight 9: the wait would not even fit a 32-bit count.
-  EXPECT_EXIT(waiting_time_distrib_2(0.10, 9, 0.05), testing::ExitedWithCode(1),
-              "^\\* Error : rho is larger than 16777216, please lower the mutation rate \\(-m\\) "
+  // mutation 80 %, weight 9 (at 90 % the wait would not even fit a 32-bit count).
+  EXPECT_EXIT(waiting_time_distrib_2(0.20, 9, 0.05), testing::ExitedWithCode(1),
+              "^\\* Error : rho is larger than 1048576, please lower the mutation rate \\(-m\\) "
               "or the seed weight \\(-p\\)\n$");
 }
 
