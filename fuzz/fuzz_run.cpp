@@ -1,7 +1,7 @@
 // Fuzz target: a whole run on one or two small fuzzed FASTA files, with
 // options picked from small tables by the first bytes of the input.
 //
-// Input: 3 option bytes, then the first file; a byte 0x01 (if any) ends the
+// Input: 4 option bytes, then the first file; a byte 0x01 (if any) ends the
 // first file and the rest is the second file. Without it the single file is
 // compared with itself.
 #include <cstddef>
@@ -21,6 +21,12 @@ const char* const kPatterns[] = {nullptr,   "#@#-##",        "##-#,###@",  "###,
                                  "##,,###", "#######,##-##@", "@@@@@@,#-#", "#"};
 const char* const kSorts[] = {"0", "5", "15", "24", "45", "56", "70", "83"};
 const char* const kWindows[] = {nullptr, "1000,10", "0,0", "1,2147483647"};
+// Further settings, one pair per input (scores stay small enough for K).
+const char* const kExtra[][2] = {
+    {nullptr, nullptr}, {"-m", "50"},  {"-i", "0"},    {"-i", "30"},  {"-a", "1"},
+    {"-a", "99"},       {"-X", "0"},   {"-X", "100"},  {"-G", "0,0"}, {"-G", "-1,0"},
+    {"-e", "0"},        {"-t", "0"},   {"-C", "1"},    {"-M", "0"},   {"-T", "0"},
+    {"-C", "5,-4,-3,-4,-4,5,-4,-3,-3,-4,5,-4,-4,-3,-4,5"}};
 
 struct RunInput {
   std::vector<std::string> arguments;
@@ -42,8 +48,8 @@ void add(std::vector<std::string>* arguments, const char* option, const std::str
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  if (size < 4 || size > MAX_INPUT) return 0;
-  const uint8_t a = bytes[0], b = bytes[1], c = bytes[2];
+  if (size < 5 || size > MAX_INPUT) return 0;
+  const uint8_t a = bytes[0], b = bytes[1], c = bytes[2], d = bytes[3];
   RunInput input;
   std::vector<std::string>& arguments = input.arguments;
   arguments.push_back("moxil");
@@ -57,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   add(&arguments, "-s", kSorts[c / 4 % 8]);
   if (kWindows[c / 32 % 4] != nullptr) add(&arguments, "-W", kWindows[c / 32 % 4]);
   if (c & 0x80) add(&arguments, "-w", "0");
+  if (kExtra[d % 16][0] != nullptr) add(&arguments, kExtra[d % 16][0], kExtra[d % 16][1]);
 
-  const uint8_t* text = bytes + 3;
-  size_t length = size - 3;
+  const uint8_t* text = bytes + 4;
+  size_t length = size - 4;
   const uint8_t* split = static_cast<const uint8_t*>(std::memchr(text, 0x01, length));
   if (split == nullptr) {
     arguments.push_back(memory_file(text, length));
