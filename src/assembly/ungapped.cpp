@@ -14,63 +14,57 @@ int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, 
 // Diagonal shifts are tried in the order 0, 1, -1, 2, -2, ...
 static int NextShift(int sh) { return sh > 0 ? -sh : 1 - sh; }
 
-void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsigned char* s2, int p2,
-                        int room2, int X, int& best_io, int& bp1, int& bp2) {
+// The best pair an end extension reached: its score, index k and shift sh.
+struct Reach {
+  int best, k, sh;
+};
+
+// Extension of one end in direction Step (-1 leftwards, +1 rightwards): pair
+// k on diagonal shift sh is s1[p1 + Step * k] / s2[p2 + Step * (sh + k)].
+// Leftwards a run starts one pair beyond the best one (k >= 1 at first);
+// rightwards it starts at the best pair's index (k >= 0 at first), scoring
+// that first-sequence letter again against the shifted second letter.
+template <int Step>
+static Reach UngappedExtend(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
+                            int p2, int room2, int X, int best) {
+  constexpr int restart = Step < 0 ? 1 : 0;
   const int Lmax = std::min(room1, room2) - delta;
-  if (Lmax <= 0) return;
-  int best = best_io;  // kept in a register: the results are written on return
-  int i = 0, sh = 0, bsh = 0, s = 0;
+  Reach r{best, 0, 0};  // best kept in a register: the callers write the results
+  if (Lmax <= 0) return r;
+  int sh = 0, s = 0;
   for (;;) {
-    int k = i + 1;
+    int k = r.k + restart;
     for (; k < Lmax; k++) {
-      const unsigned char* a = s1 + p1 - k;
-      const unsigned char* b = s2 + p2 - sh - k;
+      const unsigned char* a = s1 + p1 + Step * k;
+      const unsigned char* b = s2 + p2 + Step * (sh + k);
       s += substitution_matrix[*a][*b];
       if (s < -X || a == b) break;  // dropped, or a letter facing itself
-      if (s > best) {
-        best = s;
-        i = k;
-        bsh = sh;
-      }
+      if (s > r.best) r = Reach{s, k, sh};
     }
     sh = NextShift(sh);
     if (sh > delta || k >= Lmax) break;
-    s = best + Parameters.gap_open + std::abs(sh - bsh) * Parameters.gap_extend;
+    s = r.best + Parameters.gap_open + std::abs(sh - r.sh) * Parameters.gap_extend;
   }
-  if (best > best_io) {
-    best_io = best;
-    bp1 = p1 - i;
-    bp2 = p2 - bsh - i;
+  return r;
+}
+
+void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsigned char* s2, int p2,
+                        int room2, int X, int& best, int& bp1, int& bp2) {
+  const Reach r = UngappedExtend<-1>(s1, p1, room1, s2, p2, room2, X, best);
+  if (r.best > best) {
+    best = r.best;
+    bp1 = p1 - r.k;
+    bp2 = p2 - r.sh - r.k;
   }
 }
 
 void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
-                         int p2, int room2, int X, int& best_io, int& bq1, int& bq2) {
-  const int Lmax = std::min(room1, room2) - delta;
-  if (Lmax <= 0) return;
-  int best = best_io;  // kept in a register: the results are written on return
-  int j = 0, sh = 0, bsh = 0, s = 0;
-  for (;;) {
-    int k = j;
-    for (; k < Lmax; k++) {
-      const unsigned char* a = s1 + p1 + k;
-      const unsigned char* b = s2 + p2 + sh + k;
-      s += substitution_matrix[*a][*b];
-      if (s < -X || a == b) break;  // dropped, or a letter facing itself
-      if (s > best) {
-        best = s;
-        j = k;
-        bsh = sh;
-      }
-    }
-    sh = NextShift(sh);
-    if (sh > delta || k >= Lmax) break;
-    s = best + Parameters.gap_open + std::abs(sh - bsh) * Parameters.gap_extend;
-  }
-  if (best > best_io) {
-    best_io = best;
-    bq1 = p1 + j + 1;
-    bq2 = p2 + bsh + j + 1;
+                         int p2, int room2, int X, int& best, int& bq1, int& bq2) {
+  const Reach r = UngappedExtend<1>(s1, p1, room1, s2, p2, room2, X, best);
+  if (r.best > best) {
+    best = r.best;
+    bq1 = p1 + r.k + 1;
+    bq2 = p2 + r.sh + r.k + 1;
   }
 }
 
