@@ -42,9 +42,5 @@ MA* CreateMA(int left1, int left2, int right1, int right2, TupleList* tl, tuple*
 
 void FreeTupleRange(TupleList* tl, tuple* prev, tuple* first, tuple* last) {
   UnlinkRange(tl, prev, last);
-  while (first) {
-    tuple* next = first->next;
-    std::free(first);
-    first = next;
-  }
+  FreeTuples(first);
 }

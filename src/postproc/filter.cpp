@@ -18,12 +18,7 @@ namespace {
 constexpr double LN2 = 0.6931471805599453;
 
 void freeAlignment(MA* ma) {
-  tuple* t = ma->tuples;
-  while (t) {
-    tuple* next = t->next;
-    free(t);
-    t = next;
-  }
+  FreeTuples(ma->tuples);
   free(ma);
 }
 

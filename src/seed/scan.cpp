@@ -32,6 +32,14 @@ tuple* CreateTuple(int pos, int diag, int size) {
   return t;
 }
 
+void FreeTuples(tuple* t) {
+  while (t) {
+    tuple* next = t->next;
+    std::free(t);
+    t = next;
+  }
+}
+
 static TupleList* NewCell(const char* variable) {
   TupleList* tl = (TupleList*)std::malloc(sizeof(TupleList));
   if (!tl) allocation_error(variable, "CreateTupleList()");
@@ -52,11 +60,7 @@ void StartChain(tuple* t, Feature* feature) {
 void FreeTupleListCell(TupleList*& cur, TupleList* prev, TupleList*& last) {
   TupleList* next = cur->next;
   prev->next = next;
-  for (tuple* t = cur->tuples; t;) {
-    tuple* following = t->next;
-    std::free(t);
-    t = following;
-  }
+  FreeTuples(cur->tuples);
   if (last == cur) last = prev;
   std::free(cur);
   cur = next;

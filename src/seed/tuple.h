@@ -16,4 +16,6 @@ struct TupleList {
 };
 
 tuple* CreateTuple(int pos, int diag, int size);
+// Frees t and every tuple after it.
+void FreeTuples(tuple* t);
 TupleList* CreateTupleList();

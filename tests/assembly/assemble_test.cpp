@@ -52,7 +52,7 @@ class AssembleTest : public ::testing::Test {
   }
   void TearDown() override {
     release_alignments();
-    free_tuples(cell->tuples);
+    FreeTuples(cell->tuples);
     std::free(cell);
     std::free(feature->buffer01);
     std::free(feature->MAcount);
@@ -60,18 +60,10 @@ class AssembleTest : public ::testing::Test {
     std::free(feature);
   }
 
-  static void free_tuples(tuple* t) {
-    while (t) {
-      tuple* next = t->next;
-      std::free(t);
-      t = next;
-    }
-  }
-
   void release_alignments() {
     for (MA* m = feature->ma_first; m;) {
       MA* next = m->next;
-      free_tuples(m->tuples);
+      FreeTuples(m->tuples);
       std::free(m);
       m = next;
     }
