@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "align/kernel.h"
 #include "assembly/ma.h"
 #include "driver/fatal.h"
 #include "driver/parameters.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-// Unreachable cells; the same value as the search kernel's minus infinity.
-constexpr int MINUS_INFINITY = static_cast<int>(0xC1000000u);
+// Unreachable cells: the search kernel's minus infinity.
+constexpr int MINUS_INFINITY = KERNEL_MINUS_INFINITY;
 
 enum { STATE_M = 0, STATE_I = 1 };
 
