@@ -17,16 +17,10 @@ enum { LINE_LABEL1 = 0, LINE_LETTER1, LINE_SYMBOL, LINE_LETTER2, LINE_LABEL2, LI
 char g_lines[LINE_COUNT][DISPLAY_WIDTH + 1];
 int g_columns = 0;
 
-// Upper and lower case alike, U counted as T.
-int fold(int code) {
-  int f = code % 16;
-  return f == 7 ? 3 : f;
-}
-
 char pair_symbol(int x, int y) {
-  int fx = fold(x), fy = fold(y);
-  if (fx == fy) return '|';
-  return (fx ^ fy) == 2 ? ':' : '.';
+  const PairKind kind = pair_kind(x, y);
+  if (kind == PAIR_SAME) return '|';
+  return kind == PAIR_TRANSITION ? ':' : '.';
 }
 
 // A label "|value" starts at the column of every letter whose position is a

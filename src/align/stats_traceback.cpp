@@ -9,12 +9,6 @@
 
 namespace {
 
-// Upper and lower case alike, U counted as T.
-int fold(int code) {
-  int f = code % 16;
-  return f == 7 ? 3 : f;
-}
-
 // Shifts a letter value into a rolling trinucleotide code. The top six bits
 // of the reset value move out two by two, so the code is complete (0..63)
 // from the third letter after a reset on.
@@ -34,14 +28,14 @@ void count_roll(int* roll, int value, int* table) {
 // One pair column: letters x (first sequence, position p1) and y.
 void count_pair(int x, int y, int p1, int p2, int* first_roll, int* second_roll,
                 int* same_roll, MA* ma, Feature* feature) {
-  int fx = fold(x), fy = fold(y);
-  if (fx == fy) {
+  const PairKind kind = pair_kind(x, y);
+  if (kind == PAIR_SAME) {
     count_roll(same_roll, Parameters.letter_code[x], feature->tri_same);
   } else {
     ma->mismatch_codon1[p1 % 3] += 1;
     ma->mismatch_codon2[p2 % 3] += 1;
     *same_roll = TRINUC_ROLL_RESET;
-    if ((fx ^ fy) == 2)
+    if (kind == PAIR_TRANSITION)
       ma->transitions += 1;
     else
       ma->transversions += 1;

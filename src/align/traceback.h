@@ -33,6 +33,18 @@ enum MoveCode {
   MOVE_EXTEND2 = 6,  // gap column with a second-sequence letter, gap continues
 };
 
+// How the two letters of a pair column compare, upper and lower case alike
+// and U counted as T.
+enum PairKind { PAIR_SAME, PAIR_TRANSITION, PAIR_TRANSVERSION };
+
+inline PairKind pair_kind(int x, int y) {
+  int fx = x % 16, fy = y % 16;
+  if (fx == 7) fx = 3;
+  if (fy == 7) fy = 3;
+  if (fx == fy) return PAIR_SAME;
+  return (fx ^ fy) == 2 ? PAIR_TRANSITION : PAIR_TRANSVERSION;
+}
+
 struct AlignmentColumn {
   int type;  // ColumnType
   int code;  // MoveCode
