@@ -19,8 +19,7 @@ void printEntryPsl(const MA* ma, const EntryValues& v) {
   fprintf(out, "%c\t", ma->reverse ? '-' : '+');
   fprintf(out, "%s\t%d\t%d\t%d\t", v.name1, v.L1, v.fwd_left1, v.fwd_right1);
   fprintf(out, "%s\t%d\t%d\t%d\t", v.name2, v.L2, ma->left2, ma->right2);
-  // Block count, block sizes, first-sequence starts, second-sequence starts.
-  const int kinds[4] = {4, 3, 1, 2};
+  const int kinds[4] = {PSL_BLOCK_COUNT, PSL_BLOCK_SIZES, PSL_FIRST_STARTS, PSL_SECOND_STARTS};
   for (int i = 0; i < 4; ++i) {
     alignment_SG_PSL_MA(seq1, seq2, 0, ma, kinds[i]);
     fputs(i < 3 ? "\t" : "\n", out);
