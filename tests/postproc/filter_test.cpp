@@ -25,13 +25,7 @@ MA* ungapped(int length, int score, int chunk2 = 0) {
   t->pos = length;
   t->diag = 0;
   t->size = length;
-  MA* ma = static_cast<MA*>(calloc(1, sizeof(MA)));
-  ma->tuples = t;
-  ma->right1 = length;
-  ma->right2 = length;
-  ma->score = score;
-  ma->chunk2 = chunk2;
-  return ma;
+  return test_support::new_ma(0, 0, length, length, score, t, chunk2);
 }
 
 // The 66 letters of an order-3 de Bruijn sequence: all 64 trinucleotides once.

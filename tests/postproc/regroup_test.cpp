@@ -13,6 +13,7 @@
 #include "driver/parameters.h"
 #include "seed/tuple.h"
 #include "sequence/sequence_data.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -40,22 +41,12 @@ int chain_length(const tuple* t) {
   return n;
 }
 
-MA* make_ma(int left1, int left2, int right1, int right2, int score, tuple* tuples, int chunk2 = 0) {
-  MA* m = static_cast<MA*>(std::calloc(1, sizeof(MA)));
-  m->left1 = left1;
-  m->left2 = left2;
-  m->right1 = right1;
-  m->right2 = right2;
-  m->score = score;
-  m->tuples = tuples;
-  m->chunk2 = chunk2;
-  return m;
-}
+using test_support::new_ma;
 
 // An alignment on one diagonal (second - first = diag) with one tuple.
 MA* on_diagonal(int left1, int right1, int diag, int score, int chunk2 = 0) {
-  return make_ma(left1, left1 + diag, right1, right1 + diag, score,
-                 make_chain({{right1 + diag, diag, right1 - left1}}), chunk2);
+  return new_ma(left1, left1 + diag, right1, right1 + diag, score,
+                make_chain({{right1 + diag, diag, right1 - left1}}), chunk2);
 }
 
 class Regroup : public ::testing::Test {
@@ -271,7 +262,7 @@ TEST_F(Regroup, RandomListsStayConsistent) {
         int right2 = left2 + len;
         int right1 = right2 - t->next->diag;
         int score = len + std::rand() % (len * (per_position - 1));
-        input.push_back(make_ma(left1, left2, right1, right2, score, t, group));
+        input.push_back(new_ma(left1, left2, right1, right2, score, t, group));
         original.push_back(score);
       }
     }
@@ -321,8 +312,8 @@ TEST(SplicePoint, Cases) {
     SCOPED_TRACE(c.name);
     tuple* a = make_chain(c.a);
     tuple* b = make_chain(c.b);
-    MA* p = make_ma(0, 0, 0, 0, 0, a);
-    MA* l = make_ma(0, 0, 0, 0, 0, b);
+    MA* p = new_ma(0, 0, 0, 0, 0, a);
+    MA* l = new_ma(0, 0, 0, 0, 0, b);
     tuple* ay;
     tuple* bz;
     bool found = find_splice_point(p, l, &ay, &bz);
@@ -433,7 +424,7 @@ TEST(CellLists, SortedByRight2NewAfterEqual) {
   MA* m[5];
   int right2[5] = {50, 10, 50, 30, 5};
   for (int i = 0; i < 5; i++) {
-    m[i] = make_ma(0, 0, 0, right2[i], 0, nullptr);
+    m[i] = new_ma(0, 0, 0, right2[i], 0, nullptr);
     queue_push_and_sort_MA(&head, &tail, m[i], nullptr);
   }
   std::vector<MA*> order;
@@ -460,7 +451,7 @@ TEST(CellLists, NewDataPlacesEntryBesideItsNeighbour) {
   DiagEntry a = {}, b = {}, c = {}, d = {};
   auto cell_for = [](int key) {
     QueueCell* q = static_cast<QueueCell*>(std::calloc(1, sizeof(QueueCell)));
-    q->ma = make_ma(0, 0, key, 0, 0, nullptr);  // key = right1 - right2
+    q->ma = new_ma(0, 0, key, 0, 0, nullptr);  // key = right1 - right2
     return q;
   };
   QueueCell* first = new_data(&a, nullptr, cell_for(10));

@@ -2,10 +2,12 @@
 // described record list.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "assembly/ma.h"
 #include "driver/parameters.h"
 #include "sequence/sequence_data.h"
 
@@ -50,6 +52,21 @@ inline SequenceData describe(std::vector<unsigned char>& letters, int nbchunks, 
   d.chunksize = sizes;
   d.chunkstart = starts;
   return d;
+}
+
+// An alignment record allocated the way assembly allocates (calloc), holding
+// `tuples`; the code under test may free it.
+inline MA* new_ma(int left1, int left2, int right1, int right2, int score, tuple* tuples,
+                  int chunk2 = 0) {
+  MA* m = static_cast<MA*>(std::calloc(1, sizeof(MA)));
+  m->left1 = left1;
+  m->left2 = left2;
+  m->right1 = right1;
+  m->right2 = right2;
+  m->score = score;
+  m->tuples = tuples;
+  m->chunk2 = chunk2;
+  return m;
 }
 
 }  // namespace test_support
