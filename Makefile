@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo clean
+.PHONY: all build test check demo clean
 
 all: build
 
@@ -10,7 +10,13 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The full test run (CI): the suite on the release build, the suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the end-to-end runs under
+# ThreadSanitizer, and a bounded run of each fuzzer.
+test: check test-asan test-tsan fuzz
+
+# The suite on the release build alone (the quick check while developing).
+check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build

@@ -2,7 +2,10 @@
 // statistics, then the record loop with one worker thread per strand.
 #include "driver/run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "driver/fatal.h"
@@ -96,6 +99,26 @@ void compute_statistics() {
                                 first.chunkstart, &data_rev);
 }
 
+int longest_record(const SequenceData& d) {
+  int longest = 0;
+  for (int k = 0; k < d.nbchunks; k++) longest = std::max(longest, d.chunksize[k]);
+  return longest;
+}
+
+// Alignment scores are sums in 32 bits: the largest score or gap step times
+// the longest alignment the records allow must fit.
+void check_score_range() {
+  int64_t largest = std::llabs(int64_t{Parameters.gap_open}) + std::llabs(int64_t{Parameters.gap_extend});
+  for (int i = 0; i < 32; i++)
+    for (int j = 0; j < 32; j++)
+      largest = std::max<int64_t>(largest, std::llabs(int64_t{substitution_matrix[i][j]}));
+  const int64_t longest = std::min(longest_record(seqdata[0]), longest_record(seqdata[1])) + 1;
+  if (largest * longest > INT32_MAX)
+    fatal(EXIT_ERROR,
+          "* Error : \"the scores given (-C or -G parameter) are too large for sequences of "
+          "this length\\n\" \n");
+}
+
 void select_records() {
   if (selected_chunk == 0) {
     chunk_first = 0;
@@ -140,8 +163,8 @@ void process_record(int m) {
     command_line_error("selected query chunk \"", filename[0].c_str(),
                        "\" is too small to be indexed, please change the seed with the -p ##-# "
                        "parameter");
-  int search_length = selected_chunk != 0 ? length : seqdata[0].size;
-  int threshold = computeScoreThreshold(p.K, p.Lambda, search_length, seqdata[1].size, p.evalue);
+  int threshold =
+      computeScoreThreshold(p.K, p.Lambda, firstSearchLength(m), seqdata[1].size, p.evalue);
   if (p.strand_mode != 1) start_worker(features[0], 0, m, length, threshold);
   if (p.strand_mode != 0) start_worker(features[1], 1, m, length, threshold);
   if (p.strand_mode != 1) pthread_join(features[0]->thread, nullptr);
@@ -171,6 +194,7 @@ int run_moxil(int argc, char** argv) {
   configure();
   read_input();
   compute_statistics();
+  check_score_range();
   record_loop();
   printResults(results_first);
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;

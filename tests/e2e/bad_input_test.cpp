@@ -221,6 +221,26 @@ TEST(BadInput, MostNegativeMatchCost) {
   EXPECT_EQ(run.status, 1);
 }
 
+// Scores whose sums could leave 32 bits over the records' length end the run,
+// also when -L spares the statistics that would refuse them.
+TEST(BadInput, ScoresTooLargeForTheRecords) {
+  ScratchDirectory scratch;
+  write_bytes(scratch.path() + "/in.fa", fasta(">part", dwv_letters(1200), "\n"));
+  const std::string error =
+      "* Error : \"the scores given (-C or -G parameter) are too large for sequences of this "
+      "length\\n\" \n";
+  for (const char* costs : {"2147483647", "2000000,-4"}) {
+    SCOPED_TRACE(costs);
+    RunResult run = run_moxil({"-C", costs, "-L", "0.1,0.1", "in.fa"}, scratch.path());
+    ASSERT_GE(run.err.size(), error.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - error.size()), error);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 1);
+  }
+  RunResult fits = run_moxil({"-C", "1000000,-4", "-L", "0.1,0.1", "-d", "0", "in.fa"}, scratch.path());
+  EXPECT_EQ(fits.status, 0);
+}
+
 // Values the command line accepts although they make little sense: each run
 // completes. A pattern without '#' or '@' is a seed of weight 0 (every window
 // has the same key); an empty pattern has span 0 and no window at all, and
