@@ -65,9 +65,5 @@ void StartKeyScanner(KeyScanner* scanner, const unsigned char* letters, int leng
   if (!scanner->rolling) return;
   for (int s = 0; s < nbseeds; s++) PrepareSeedShape(s, scanner->lead, &scanner->shape[s]);
   // Preload the letters before the newest letter of the first window.
-  for (int p = 0; p < scanner->lead - 1; p++) {
-    unsigned char c = p < length ? letters[p] : 0;
-    scanner->codes = (scanner->codes << 2) | (uint64_t)(Parameters.letter_code[c] & 3);
-    scanner->masked = (scanner->masked << 1) | (uint64_t)(Parameters.letter_masked[c] != 0);
-  }
+  for (int p = 0; p < scanner->lead - 1; p++) PushScannerLetter(scanner, p);
 }

@@ -39,15 +39,18 @@ struct KeyScanner {
 // seed, positioned before the window that starts at 0.
 void StartKeyScanner(KeyScanner* scanner, const unsigned char* letters, int length);
 
+// Shifts letter p of the array into the packed window. Past the array end a
+// placeholder letter enters; no window of a seed that still fits covers it.
+inline void PushScannerLetter(KeyScanner* scanner, int p) {
+  unsigned char c = p < scanner->length ? scanner->letters[p] : 0;
+  scanner->codes = (scanner->codes << 2) | (uint64_t)(Parameters.letter_code[c] & 3);
+  scanner->masked = (scanner->masked << 1) | (uint64_t)(Parameters.letter_masked[c] != 0);
+}
+
 // Moves the scanner to the windows starting at `start` (called with 0, 1, 2...).
 inline void AdvanceKeyScanner(KeyScanner* scanner, int start) {
   if (!scanner->rolling) return;
-  const int newest = start + scanner->lead - 1;
-  // Past the array end a placeholder letter enters; no window of a seed that
-  // still fits covers it.
-  unsigned char c = newest < scanner->length ? scanner->letters[newest] : 0;
-  scanner->codes = (scanner->codes << 2) | (uint64_t)(Parameters.letter_code[c] & 3);
-  scanner->masked = (scanner->masked << 1) | (uint64_t)(Parameters.letter_masked[c] != 0);
+  PushScannerLetter(scanner, start + scanner->lead - 1);
 }
 
 // Key under `seed` of the window starting at `start`, where the scanner stands.
