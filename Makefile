@@ -25,9 +25,13 @@ demo: build
 clean:
 	rm -rf $(BUILD)
 
-.PHONY: bench
+.PHONY: bench bench-peers
 bench: build
 	bench/scan_bench.sh $(BUILD)/moxil
+
+# The same pair next to blastn (dc-megablast) and lastz, when installed.
+bench-peers: build
+	bench/compare_peers.sh $(BUILD)/moxil
 
 # ---- Sanitizers and fuzzing ----
 # test-asan: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
