@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct ReaderCase {
   std::string content;
   std::string err;  // everything written to standard error
 };
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ReaderCase> reader_errors() {
   const std::string f = "in.fa";
@@ -251,6 +254,8 @@ struct AcceptedCase {
   std::vector<std::string> report_lines;  // lines the run report must hold
 };
 
+void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<AcceptedCase> accepted_cases = {
     {"weight_0_pattern",
      {"-p", "###-#@-##@##,---"},
@@ -309,6 +314,10 @@ struct OptionCase {
   std::string shown_from = "";  // a default of the usage screen that the option changed
   std::string shown_to = "";
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  for (const std::string& a : c.arguments) *os << a << ' ';
+}
 
 // Option values missing or out of range, and output paths that cannot be
 // created, each with a valid input file given.
