@@ -1,5 +1,6 @@
 #include "driver/parameters.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,7 +103,8 @@ bool is_u(int code) { return code == 7 || code == 23; }
 void store_cell(int i, int j, int value) {
   int** m = substitution_matrix;
   m[i][j] = value;
-  int magnitude = value < 0 ? -value : value;
+  // |INT_MIN| does not fit an int: it counts as the largest int.
+  int magnitude = value == INT_MIN ? INT_MAX : (value < 0 ? -value : value);
   if (magnitude > max_abs_score) max_abs_score = magnitude;
   if (is_u(i) && is_u(j))
     m[i][j] = m[3][3];

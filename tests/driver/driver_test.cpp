@@ -2,6 +2,7 @@
 // readers and the seed table.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +103,16 @@ TEST_F(DriverTest, SixteenValueMatrixUsesTheRunningMaximum) {
       EXPECT_EQ(substitution_matrix[j][u], substitution_matrix[j][3]) << j << "," << u;
     }
   }
+}
+
+TEST_F(DriverTest, MostNegativeCostRaisesTheMaximumToTheLargestInt) {
+  parse({"-C", "5,-2147483648"});
+  EXPECT_EQ(score('A', 'C'), INT_MIN);
+  EXPECT_EQ(max_abs_score, INT_MAX);
+  // In the 16-value fill the cells after it score minus the raised maximum.
+  parse({"-C", "-2147483648,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"});
+  EXPECT_EQ(score('A', 'A'), INT_MIN);
+  EXPECT_EQ(score('A', 'N'), -INT_MAX);
 }
 
 TEST_F(DriverTest, CostsAndGaps) {
