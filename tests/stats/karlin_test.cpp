@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "driver/parameters.h"
@@ -62,6 +63,27 @@ TEST_F(KarlinTest, UniformCompositionDefaultAndPresetZero) {
   lambda = computeLambda(p);
   EXPECT_NEAR(lambda, 1.3611, 1e-4);
   EXPECT_NEAR(computeK(p, lambda), 0.682, 1e-3);
+}
+
+// The bisection starts from a bracket one unit wide and halves it until it is
+// at most 1e-9 wide: 30 halvings. The last mid evaluated is an odd multiple
+// of 2^-30; the centre of the final bracket would be an odd multiple of 2^-31.
+TEST_F(KarlinTest, LambdaIsTheLastMidEvaluated) {
+  PairProbabilities p = pairs({25, 25, 25, 25}, {25, 25, 25, 25});
+  for (int preset_match : {5, 1}) {
+    SCOPED_TRACE(preset_match);
+    if (preset_match == 1) use_costs(1, -3, -2, -3);
+    double scaled = std::ldexp(computeLambda(p), 30);
+    EXPECT_EQ(scaled, std::floor(scaled));
+    EXPECT_EQ(std::fmod(scaled, 2.0), 1.0);
+  }
+}
+
+TEST_F(KarlinTest, ExponentTooLargeInTheNegativePartOfK) {
+  PairProbabilities p = pairs({1, 1, 1, 1}, {1, 1, 1, 1});
+  // A negative Lambda makes the factors of the negative sums grow: e^80 > 1e17.
+  EXPECT_EXIT(computeK(p, -1.0), testing::ExitedWithCode(1),
+              testing::Eq("* Error : \"compute K,  exponent is too large\\n\" \n"));
 }
 
 TEST_F(KarlinTest, FileWithoutAcgtCountsAsUniform) {
