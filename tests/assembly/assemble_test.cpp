@@ -311,6 +311,25 @@ TEST_F(AssembleTest, LaterTupleReplacesTheLastMerged) {
   EXPECT_EQ(mas[0]->score, 100 + 100 + 100);
 }
 
+// Overlapping tuples on one diagonal, 14 shared letters charged at
+// max_abs_score 6: the join costs exactly -100, the score of either tuple.
+// A merge needs the group to gain strictly, a skip accepts an equal score.
+TEST_F(AssembleTest, MergeNeedsAGainWhileSkipAcceptsATie) {
+  max_abs_score = 6;
+  struct Case { bool poor_tuple_between; int overlap; size_t alignments; };
+  for (Case t : {Case{false, 13, 1}, Case{false, 14, 2}, Case{true, 14, 1}}) {
+    release_alignments();
+    Sequences q(300);
+    q.same(40, 80);
+    add(40, 40, 20);
+    if (t.poor_tuple_between) add(200, 200, 6);
+    add(60 - t.overlap, 60 - t.overlap, 20);
+    assemble(q);
+    EXPECT_EQ(alignments().size(), t.alignments) << t.poor_tuple_between << " " << t.overlap;
+    EXPECT_EQ(cell->tuples, nullptr);
+  }
+}
+
 // A poor tuple B is skipped and the next one joins A; that join is computed
 // with the floor of the skipped tuple (its score -24 plus xdrop 25), under
 // which the kernel gives up and returns -1.
