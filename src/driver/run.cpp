@@ -105,15 +105,21 @@ int longest_record(const SequenceData& d) {
   return longest;
 }
 
-// Alignment scores are sums in 32 bits: the largest score or gap step times
-// the longest alignment the records allow must fit.
+// Alignment scores are sums in 32 bits: the best score of a pair times the
+// longest alignment the records allow, plus the largest single step (a pair
+// score or a gap opening with its extension), must fit.
 void check_score_range() {
-  int64_t largest = std::llabs(int64_t{Parameters.gap_open}) + std::llabs(int64_t{Parameters.gap_extend});
+  int64_t best_pair = 0;
+  int64_t largest_step =
+      std::llabs(int64_t{Parameters.gap_open}) + std::llabs(int64_t{Parameters.gap_extend});
   for (int i = 0; i < 32; i++)
-    for (int j = 0; j < 32; j++)
-      largest = std::max<int64_t>(largest, std::llabs(int64_t{substitution_matrix[i][j]}));
+    for (int j = 0; j < 32; j++) {
+      const int64_t score = substitution_matrix[i][j];
+      best_pair = std::max<int64_t>(best_pair, score);
+      largest_step = std::max<int64_t>(largest_step, std::llabs(score));
+    }
   const int64_t longest = std::min(longest_record(seqdata[0]), longest_record(seqdata[1])) + 1;
-  if (largest * longest > INT32_MAX)
+  if (best_pair * longest + largest_step > INT32_MAX)
     fatal(EXIT_ERROR,
           "* Error : \"the scores given (-C or -G parameter) are too large for sequences of "
           "this length\\n\" \n");
