@@ -305,6 +305,8 @@ TEST(SplicePoint, Cases) {
       {"b ends before a1 everywhere", {{50, 0, 10}}, {{40, 0, 10}, {45, 0, 5}}, -1, -1},
       {"gap product over the cap", {{100, 0, 10}}, {{1000, 0, 100}}, -1, -1},
       {"gap product under the cap", {{100, 0, 10}}, {{800, 0, 100}}, 0, 0},
+      {"gap product 512 x 1024 is the cap", {{100, 0, 10}}, {{1134, 512, 10}}, -1, -1},
+      {"gap product 511 x 1024 is below it", {{100, 0, 10}}, {{1134, 513, 10}}, 0, 0},
       {"last touching pair wins", {{10, 0, 10}, {30, 0, 10}}, {{20, 0, 15}, {45, 0, 20}}, 1, 1},
       {"start from the last a before b1", {{10, 0, 5}, {20, 0, 5}}, {{40, 0, 10}}, 1, 0},
   };
@@ -471,6 +473,81 @@ TEST(CellLists, NewDataPlacesEntryBesideItsNeighbour) {
   keys.clear();
   for (DiagEntry* e = &b; e; e = e->smaller) keys.push_back(e->key);
   EXPECT_EQ(keys, (std::vector<int>{20, 15, 10, 5}));
+}
+
+// ---------------------------------------------------------------- candidate walk
+
+// Queues m and files it under its end diagonal, as each record of a pass is.
+QueueCell* pend(Feature* f, MA* m) {
+  QueueCell* qc = queue_push_and_sort_MA(&f->group_queue_head, &f->group_queue_tail, m, nullptr);
+  DiagEntry* nb = avl_nearest(&f->group_tree, m->right1 - m->right2);
+  DiagEntry* e = avl_insert(&f->group_tree, m->right1 - m->right2);
+  if (!e->head) return new_data(e, nb, qc);
+  QueueCell* dc = queue_push_and_sort_MA(&e->head, &e->tail, m, qc);
+  dc->customer = static_cast<table_MA*>(std::calloc(1, sizeof(table_MA)));
+  dc->producer = static_cast<table_MA*>(std::calloc(1, sizeof(table_MA)));
+  return dc;
+}
+
+// An alignment ending at (right1, right2), one tuple of `size` on its end diagonal.
+MA* ending_at(int right1, int right2, int size, int score) {
+  return new_ma(right1 - size, right2 - size, right1, right2, score,
+                make_chain({{right2, right2 - right1, size}}));
+}
+
+// Score 100 with gaps -16/-4 reaches 100 / 4 + 4 = 29 diagonals: the entries
+// with keys -30 .. 30 around the start diagonal 0 are visited, nearest first,
+// the smaller key first at equal distance.
+TEST_F(Regroup, LinkCandidatesWalksNearestFirstWithinReach) {
+  MA* above = ending_at(990, 989, 39, 100);   // key +1
+  MA* below = ending_at(989, 990, 39, 100);   // key -1
+  MA* edge = ending_at(960, 990, 10, 100);    // key -30: visited
+  MA* beyond = ending_at(1021, 990, 10, 100); // key 31: out of reach
+  MA* under = ending_at(959, 990, 10, 100);   // key -31: out of reach
+  MA* n = ending_at(1050, 1050, 50, 100);     // starts on diagonal 0
+  QueueCell* cells[5];
+  int i = 0;
+  for (MA* m : {above, below, edge, beyond, under}) cells[i++] = pend(f_, m);
+  QueueCell* dc = pend(f_, n);
+  EXPECT_EQ(join_score(below, n), 130);
+  EXPECT_EQ(join_score(above, n), 130);
+  linkCandidates(dc, f_);
+  EXPECT_EQ(f_->nb_grouping_tests, 4);  // n itself, keys -1, +1, -30
+  EXPECT_EQ(entries(dc->producer),
+            (std::vector<std::pair<int, QueueCell*>>{{130, cells[1]}, {130, cells[0]}}));
+  EXPECT_EQ(entries(cells[1]->customer), (std::vector<std::pair<int, QueueCell*>>{{130, dc}}));
+  EXPECT_EQ(cells[2]->customer->count, 0);  // join 14 beats neither score
+}
+
+// The border distance bound 131072 / (2 delta + 1) is strict in each sequence;
+// the bound on the tuple gap times (diagonal shift + 2 delta + 1) is not.
+TEST_F(Regroup, PairTestBounds) {
+  max_abs_score = 0;  // long gaps cost nothing but the diagonal shift
+  struct {
+    int delta, gap1, gap2;  // from m's end to n's start in each sequence
+    bool tuples_overlap;    // n's first tuple reaches back over m's last one
+    bool linked;
+  } cases[] = {
+      {3, 18723, 18723, false, true},  {3, 18724, 18724, false, false},
+      {3, 18723, 18724, true, false},  {3, 18724, 18723, true, false},
+      {3, 18723, 18722, true, true},   {0, 65536, 65537, false, true},
+      {0, 65537, 65538, false, false},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(testing::Message() << "delta " << c.delta << " gaps " << c.gap1 << "," << c.gap2);
+    std::memset(f_, 0, sizeof *f_);
+    delta = c.delta;
+    MA* m = ending_at(100, 100, 100, 100);
+    int left1 = 100 + c.gap1, left2 = 100 + c.gap2;
+    tuple* first = c.tuples_overlap ? make_chain({{150, 0, 100}})
+                                    : make_chain({{left2 + 50, left2 - left1, 50}});
+    MA* n = new_ma(left1, left2, left1 + 50, left2 + 50, 100, first);
+    QueueCell* mc = pend(f_, m);
+    QueueCell* dc = pend(f_, n);
+    linkCandidates(dc, f_);
+    EXPECT_EQ(dc->producer->count, c.linked ? 1 : 0);
+    EXPECT_EQ(mc->customer->count, c.linked ? 1 : 0);
+  }
 }
 
 }  // namespace
