@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -140,6 +143,55 @@ TEST(AvlTree, RandomInsertDeleteKeepsBalanceAndPayloads) {
       EXPECT_EQ(avl_nearest(&t, probe)->key, expected);
     }
   }
+}
+
+// A degenerate chain of `length` nodes with balance 0, keys 0, 1, 2, ...
+// going right: no real AVL tree gets this deep, but the path limits must hold.
+void make_chain(AvlTree* t, int length) {
+  avl_reset(t);
+  AvlNode** link = &t->root;
+  for (int k = 0; k < length; k++) {
+    AvlNode* n = new_avl_node();
+    n->payload.key = k;
+    *link = n;
+    link = &n->right;
+  }
+}
+
+// What the process wrote to standard error before it ended with status 1.
+template <typename F>
+std::string error_of(F f) {
+  std::string path = testing::TempDir() + "avl_error.txt";
+  EXPECT_EXIT(
+      {
+        std::freopen(path.c_str(), "w", stderr);
+        f();
+      },
+      testing::ExitedWithCode(1), "");
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(AvlTreeDeathTest, PathLimits) {
+  AvlTree t;
+  make_chain(&t, 300);
+  // 254 nodes fit on the search path after the header entry.
+  EXPECT_NE(avl_find_path(&t, 253), nullptr);
+  EXPECT_EQ(t.path_length, 254);
+  DiagEntry* deepest = avl_find_path(&t, 254);
+  EXPECT_EQ(t.path_length, 255);
+  EXPECT_EQ(deepest, &t.path[254]->right->payload);
+  EXPECT_EQ(error_of([&] { avl_find_path(&t, 255); }),
+            "* Error : \"maximal avltree heigh exceeded, (try with -w 0 parameter)\" \n");
+  // Below a balanced root the insertion records one direction per node: 255 fit.
+  make_chain(&t, 255);
+  EXPECT_NE(avl_insert(&t, 1000), nullptr);
+  EXPECT_EQ(t.root->balance, 1);
+  make_chain(&t, 256);
+  EXPECT_EQ(error_of([&] { avl_insert(&t, 1000); }),
+            "* Error : \"maximal avl tree heigh exceeded, (try with -w 0 parameter)\\n\" \n");
 }
 
 }  // namespace
