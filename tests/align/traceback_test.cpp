@@ -279,6 +279,144 @@ TEST_F(TracebackTest, TracedPathsScoreTheBandedOptimum) {
   }
 }
 
+// Independent traceback over prefix lengths (i1, i2) with the same
+// preferences: end on a pair, a pair from a pair, for a gap an opening before
+// a continuation and the long segment (the first one on equal lengths)
+// before the short one. Returns the letter lines and codes in sequence order.
+Traced reference_trace(const Reference& r, int border_band, int end_on_pair) {
+  const int64_t NEG = -(int64_t(1) << 40);
+  int c = delta + 1;
+  bool first_short = r.len1 < r.len2;
+  int ns = first_short ? r.len1 : r.len2, nl = r.len1 + r.len2 - ns;
+  int D = border_band ? nl - ns + 2 * c : 2 * c;
+  auto in_band = [&](int i1, int i2) {
+    int k = first_short ? c + i2 - i1 : c + i1 - i2;
+    return i1 >= 0 && i2 >= 0 && k >= 0 && k <= D;
+  };
+  auto letter = [&](const unsigned char* s, int from, int i) {
+    return r.backward ? s + from - i : s + from + i - 1;
+  };
+  auto pair = [&](int i1, int i2) -> int64_t {
+    const unsigned char *x = letter(r.a, r.from1, i1), *y = letter(r.b, r.from2, i2);
+    return x == y ? NEG : substitution_matrix[*x][*y];
+  };
+  std::vector<std::vector<int64_t>> M(r.len1 + 1, std::vector<int64_t>(r.len2 + 1, NEG));
+  auto I = M;
+  M[0][0] = 0;
+  for (int i1 = 0; i1 <= r.len1; i1++)
+    for (int i2 = 0; i2 <= r.len2; i2++) {
+      if ((i1 == 0 && i2 == 0) || !in_band(i1, i2)) continue;
+      if (i1 > 0 && i2 > 0)
+        M[i1][i2] = pair(i1, i2) + std::max(M[i1 - 1][i2 - 1], I[i1 - 1][i2 - 1]);
+      int64_t best = NEG;
+      if (in_band(i1 - 1, i2))
+        best = std::max({best, I[i1 - 1][i2] + Parameters.gap_extend,
+                         M[i1 - 1][i2] + Parameters.gap_open});
+      if (in_band(i1, i2 - 1))
+        best = std::max({best, I[i1][i2 - 1] + Parameters.gap_extend,
+                         M[i1][i2 - 1] + Parameters.gap_open});
+      I[i1][i2] = best;
+    }
+  Traced t;
+  auto put = [&](int code, int i1, int i2) {
+    bool has1 = code != 4 && code != 6, has2 = code != 3 && code != 5;
+    t.top.push_back(has1 ? Parameters.alphabet[*letter(r.a, r.from1, i1)] : '-');
+    t.bottom.push_back(has2 ? Parameters.alphabet[*letter(r.b, r.from2, i2)] : '-');
+    t.codes.push_back(code);
+  };
+  int i1 = r.len1, i2 = r.len2;
+  bool in_m = end_on_pair || M[i1][i2] >= I[i1][i2];
+  while (i1 >= 1 && i2 >= 1) {
+    if (in_m) {
+      int64_t s = pair(i1, i2);
+      if (M[i1][i2] == M[i1 - 1][i2 - 1] + s) {
+        put(1, i1, i2);
+      } else if (M[i1][i2] == I[i1 - 1][i2 - 1] + s) {
+        put(2, i1, i2);
+        in_m = false;
+      } else {
+        ADD_FAILURE() << "pair cell without a predecessor";
+        return t;
+      }
+      i1--, i2--;
+      continue;
+    }
+    // Long-segment neighbour first, openings before continuations.
+    bool long_first = !first_short;
+    bool found = false;
+    for (int candidate = 0; candidate < 4 && !found; candidate++) {
+      bool along_first = (candidate % 2 == 0) == long_first;
+      bool opening = candidate < 2;
+      int n1 = along_first ? i1 - 1 : i1, n2 = along_first ? i2 : i2 - 1;
+      if (!in_band(n1, n2)) continue;
+      int64_t before = opening ? M[n1][n2] + Parameters.gap_open
+                               : I[n1][n2] + Parameters.gap_extend;
+      if (before != I[i1][i2]) continue;
+      put(along_first ? (opening ? 3 : 5) : (opening ? 4 : 6), i1, i2);
+      i1 = n1, i2 = n2;
+      in_m = opening;
+      found = true;
+    }
+    if (!found) {
+      ADD_FAILURE() << "gap cell without a predecessor";
+      return t;
+    }
+  }
+  for (; i1 >= 1; i1--) put(i1 == 1 ? 3 : 5, i1, 0);
+  for (; i2 >= 1; i2--) put(i2 == 1 ? 4 : 6, 0, i2);
+  if (!r.backward) {
+    std::reverse(t.top.begin(), t.top.end());
+    std::reverse(t.bottom.begin(), t.bottom.end());
+    std::reverse(t.codes.begin(), t.codes.end());
+  }
+  return t;
+}
+
+TEST_F(TracebackTest, TiesFollowTheSameOrderAsAnIndependentTraceback) {
+  // Few distinct letters and repeats make many equal-scoring paths.
+  std::mt19937 random(23);
+  const char* alphabets[] = {"AC", "AAC", "ACGT", "AG"};
+  for (int round = 0; round < 600; round++) {
+    delta = 1 + round % 3;
+    Kind kind = static_cast<Kind>(round % 3);
+    const char* letters = alphabets[round / 3 % 4];
+    int count = static_cast<int>(std::strlen(letters));
+    int len1 = random() % 10, len2 = random() % 10;
+    if (kind != MIDDLE) {
+      len1 = 1 + random() % 9;
+      len2 = std::max(1, len1 + static_cast<int>(random() % (2 * delta + 3)) - delta - 1);
+    }
+    std::string a, b;
+    for (int n = 0; n < len1; n++) a.push_back(letters[random() % count]);
+    for (int n = 0; n < len2; n++) b.push_back(letters[random() % count]);
+    // Cheap gaps make runs of both kinds worth more than a mismatch.
+    Parameters.gap_open = round % 4 == 1 ? -2 : -16;
+    Parameters.gap_extend = round % 4 == 1 ? -1 : -4;
+    Traced t = trace(kind, a, b);
+    Reference ref{s1.data(), s2.data(), len1, len2, kind == LEFT, kind == LEFT ? len1 : 0,
+                  kind == LEFT ? len2 : 0};
+    Traced expected = reference_trace(ref, kind == MIDDLE, kind == LEFT);
+    EXPECT_EQ(t.top, expected.top) << a << " / " << b << " kind " << kind << " delta " << delta;
+    EXPECT_EQ(t.bottom, expected.bottom) << a << " / " << b << " kind " << kind;
+    EXPECT_EQ(t.codes, expected.codes) << a << " / " << b << " kind " << kind;
+    // One letter array on both sides: no letter may pair with itself, so
+    // the paths leave the main diagonal in both directions.
+    std::string record = a + b;
+    std::vector<unsigned char> same = codes(record);
+    int at = static_cast<int>(random() % 3);
+    int len = std::min<int>(static_cast<int>(record.size()) - 2 - at, 1 + random() % 8);
+    if (len < 1) continue;
+    int from2 = kind == LEFT ? len + at : at, from1 = kind == LEFT ? len : 0;
+    t = trace_codes(kind, same.data(), same.data(), len, len, 0, at);
+    Reference self_ref{same.data(), same.data(), len, len, kind == LEFT, from1, from2};
+    expected = reference_trace(self_ref, kind == MIDDLE, kind == LEFT);
+    EXPECT_EQ(t.top, expected.top) << record << " self " << len << " at " << at << " kind " << kind;
+    EXPECT_EQ(t.bottom, expected.bottom) << record << " self kind " << kind;
+    EXPECT_EQ(t.codes, expected.codes) << record << " self kind " << kind;
+  }
+  traceback_fixture::default_scoring();
+}
+
 TEST_F(TracebackTest, TracedScoreMatchesTheSearchKernelWithoutPruning) {
   // With a floor far below every reachable score the kernel computes the same
   // banded lattice, so its corner score is the traced path's score.
