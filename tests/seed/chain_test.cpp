@@ -170,6 +170,45 @@ TEST_F(ChainTest, NeighboursClampedToTheReachableDiagonals) {
   EXPECT_EQ(Chains().size(), 1u);
 }
 
+// Direct repeats: no shift, so the reachable neighbours of a hit found at
+// scan position sp are the diagonals 0 .. sp.
+TEST_F(ChainTest, SelfForwardNeighboursReachZeroToTheScanPosition) {
+  st.shift = 0;
+  f.scan_pos = 46;
+  pos[47] = 49;  // +1 of diagonal 46 = sp: clamped back to 46
+  ProcessHit<ScanKind::SelfForward>(st, 4, 50, 4, &f);
+  EXPECT_TRUE(Chains().empty());
+  Reset();
+  st.shift = 0;
+  f.scan_pos = 6;
+  pos[0] = 9;  // diagonal 0 is reachable: -1 of diagonal 1
+  ProcessHit<ScanKind::SelfForward>(st, 9, 10, 4, &f);
+  EXPECT_EQ(Chains(), (ChainSet{{{9, 0, 4}, {10, 1, 4}}}));
+}
+
+// -c 1 in the single-sequence scans: a lone hit counts as already seen when
+// its diagonal's last hit is within rho of the window start (not its end).
+TEST_F(ChainTest, SelfScansTreatHitsSeenFromTheWindowStart) {
+  EnsureMatrix();
+  const std::vector<unsigned char> codes = Encode(RandomText(100, 5));
+  Parameters.hit_criterion = 1;
+  for (bool self : {false, true}) {
+    Reset();
+    st.s1 = st.s2 = codes.data();
+    st.L1 = st.L2 = 100;
+    f.min_score = 1 << 30;
+    f.scan_pos = 46;
+    pos[140 & kMask] = 27;  // 30 = e2 - rho > 27 >= 26 = scan_pos - rho
+    if (self)
+      ProcessHit<ScanKind::SelfReverse>(st, 10, 50, 4, &f);
+    else
+      ProcessHit<ScanKind::Two>(st, 10, 50, 4, &f);
+    EXPECT_EQ(f.nb_single_hit_tests, self ? 0 : 1) << self;
+    EXPECT_EQ(P(140), 50);
+    EXPECT_EQ(f.nb_single_hit, 1);
+  }
+}
+
 TEST_F(ChainTest, DeltaZeroTriesOnlyTheDiagonalItself) {
   SetDelta(0);
   Hit(10, 50);
