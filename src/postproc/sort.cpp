@@ -22,8 +22,14 @@ int keyMutualInformation(const MA* ma) {
   return static_cast<int>(1000.0f * ma->mutual_info);
 }
 
+// The product of a very long alignment's score can leave the int range: it
+// saturates there instead of an undefined conversion (INT_MIN on x86-64,
+// which ranks last).
 int keyEntropyScore(const MA* ma) {
-  return static_cast<int>(static_cast<float>(ma->score) * ma->entropy);
+  float product = static_cast<float>(ma->score) * ma->entropy;
+  if (product >= 2147483648.0f) return INT32_MAX;
+  if (product <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int>(product);
 }
 
 // L1 minus the end of the alignment on the forward first-file strand.

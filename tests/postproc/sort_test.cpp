@@ -199,6 +199,21 @@ TEST_F(SortTest, SortKeysUseIntegerArithmetic) {
   seqdata[0].chunksize = saved_sizes;
 }
 
+TEST_F(SortTest, EntropyScoreKeyOfAHugeScoreStaysOnTop) {
+  // 2e9 * 5.5 is far beyond the int range: the key saturates and still ranks
+  // above an ordinary alignment.
+  setSort(3);
+  MA* huge = rec.make(2000000000);
+  huge->entropy = 5.5f;
+  MA* small = rec.make(1000);
+  small->entropy = 4.0f;
+  EXPECT_EQ(keyEntropyScore(huge), 2147483647);
+  MA* last;
+  MA* first = link({small, huge}, &last);
+  radixSortMA(&first, &last, 1 << 30, 0);
+  EXPECT_EQ(walk(first, last), (std::vector<MA*>{huge, small}));
+}
+
 TEST_F(SortTest, WorkerListSortsWholeOrPerSecondSequence) {
   struct Case {
     int code;
