@@ -50,14 +50,32 @@ inline void RecordHit(ScanState& st, int d, int e2) {
     if (st.nused <= DIAG_USED_SIZE - 1) st.used[st.nused++] = d;
 }
 
+// Whether no slot of d - delta .. d + delta holds a hit within rho behind
+// e2, the case of most hits. When d lies in FindPartner's lo..hi, every
+// clamped neighbour it walks lies in this window, so a window whose largest
+// entry is below both 0 and e2 - rho holds no partner: one plain maximum
+// replaces the ordered walk.
+inline bool NoRecentHit(const ScanState& st, int d, int e2) {
+  const int a = (d - delta) & st.mask;
+  if (a + 2 * delta > st.mask) return false;  // the window wraps: take the walk
+  const int* w = st.pos + a;
+  int m0 = w[2 * delta], m1 = -1;  // two chains of maxima
+  for (int i = 0; i + 1 < 2 * delta + 1; i += 2) {
+    m0 = std::max(m0, w[i]);
+    m1 = std::max(m1, w[i + 1]);
+  }
+  return std::max(m0, m1) < std::max(0, e2 - rho);
+}
+
 // The first diagonal, in gv_delta_shift order, whose last hit is within rho
 // behind (e1, e2) in both sequences, or -1.
 template <ScanKind K>
 inline int FindPartner(const ScanState& st, int d, int e2, int scan_pos) {
-  const int v = st.pos[d & st.mask];
-  if (v >= 0 && v >= e2 - rho) return d;
   const int lo = K == ScanKind::SelfForward ? 0 : e2;
   const int hi = K == ScanKind::SelfForward ? scan_pos : scan_pos + st.L1;
+  if (d >= lo && d <= hi && NoRecentHit(st, d, e2)) return -1;
+  const int v = st.pos[d & st.mask];
+  if (v >= 0 && v >= e2 - rho) return d;
   for (int i = 1; i <= 2 * delta; i++) {
     const int dd = std::clamp(d + gv_delta_shift[i], lo, hi);
     const int w = st.pos[dd & st.mask];
