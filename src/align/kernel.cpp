@@ -61,11 +61,20 @@ Rows initial_rows(int* buffer, int D, int c) {
   return r;
 }
 
-template <bool ShortFirst>
-inline int pair_score(const unsigned char* ps, const unsigned char* pl) {
-  if (ps == pl) return MINF;  // a letter facing itself in a self comparison
-  return ShortFirst ? substitution_matrix[*ps][*pl] : substitution_matrix[*pl][*ps];
-}
+// Scores of the letters of one arm against the arm's fixed letter. When the
+// fixed letter is the row index its row is read once per step; a letter
+// facing itself in a self comparison scores minus infinity.
+template <bool FixedIsRow>
+struct FixedScore {
+  const unsigned char* fixed;
+  const int* row;
+  explicit FixedScore(const unsigned char* f)
+      : fixed(f), row(FixedIsRow ? substitution_matrix[*f] : nullptr) {}
+  int operator()(const unsigned char* p) const {
+    if (p == fixed) return MINF;
+    return FixedIsRow ? row[*p] : substitution_matrix[*p][*fixed];
+  }
+};
 
 template <bool ShortFirst, bool Track>
 inline void consider(int value, int iS, int iL, BestCell* bc) {
@@ -81,18 +90,23 @@ inline void kill(Rows& r, int k) { r.Mc[k] = r.Mp[k] = r.Ic[k] = r.Ip[k] = MINF;
 // Gap values of one step over the live range lo..hi: both gap neighbours of
 // the corner lie in the previous step; along each arm the neighbour towards
 // the corner lies in the current step, the other one in the previous step.
+// That neighbour's value is carried in `run`, so the only serial work along
+// an arm is one addition and one max per cell.
 void gap_values(Rows& r, int lo, int hi, int c) {
   const int open = Parameters.gap_open, ext = Parameters.gap_extend;
-  r.Ic[c] = std::max({r.Ip[c - 1] + ext, r.Ip[c + 1] + ext, r.Mp[c - 1] + open,
-                      r.Mp[c + 1] + open});
+  const int *Mc = r.Mc, *Mp = r.Mp, *Ip = r.Ip;
+  int* Ic = r.Ic;
+  Ic[c] = std::max({Ip[c - 1] + ext, Ip[c + 1] + ext, Mp[c - 1] + open, Mp[c + 1] + open});
+  int run = Ic[c];  // Ic[k + 1] on the arm k < c
   for (int k = c - 1; k > lo; --k)
-    r.Ic[k] = std::max({r.Ip[k - 1] + ext, r.Ic[k + 1] + ext, r.Mp[k - 1] + open,
-                        r.Mc[k + 1] + open});
-  if (lo < c) r.Ic[lo] = std::max(r.Ic[lo + 1] + ext, r.Mc[lo + 1] + open);
+    Ic[k] = run =
+        std::max(run + ext, std::max({Ip[k - 1] + ext, Mp[k - 1] + open, Mc[k + 1] + open}));
+  if (lo < c) Ic[lo] = std::max(run + ext, Mc[lo + 1] + open);
+  run = Ic[c];  // Ic[k - 1] on the arm k > c
   for (int k = c + 1; k < hi; ++k)
-    r.Ic[k] = std::max({r.Ic[k - 1] + ext, r.Ip[k + 1] + ext, r.Mc[k - 1] + open,
-                        r.Mp[k + 1] + open});
-  if (hi > c) r.Ic[hi] = std::max(r.Ic[hi - 1] + ext, r.Mc[hi - 1] + open);
+    Ic[k] = run =
+        std::max(run + ext, std::max({Ip[k + 1] + ext, Mc[k - 1] + open, Mp[k + 1] + open}));
+  if (hi > c) Ic[hi] = std::max(run + ext, Mc[hi - 1] + open);
 }
 
 // Runs the sweep; on return r.Mp and r.Ip hold the last step computed.
@@ -107,18 +121,16 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
     // Mp/Ip hold step j - 1 (the initial rows for j = 0), and M is written
     // only at the indices kmin..kmax that lie inside the rectangle.
     const int kmin = std::max(lo, c + j + 1 - w.ns), kmax = std::min(hi, c + w.nl - j - 1);
-    const unsigned char* fixed_long = w.longer.letter(j + 1);  // short-ahead arm, k < c
+    const FixedScore<!ShortFirst> fixed_long(w.longer.letter(j + 1));  // short-ahead arm, k < c
     for (int k = kmin; k < c; ++k) {
       const int iS = j + 1 + c - k;
-      r.Mc[k] = pair_score<ShortFirst>(w.shorter.letter(iS), fixed_long) +
-                std::max(r.Mp[k], r.Ip[k]);
+      r.Mc[k] = fixed_long(w.shorter.letter(iS)) + std::max(r.Mp[k], r.Ip[k]);
       consider<ShortFirst, Track>(r.Mc[k], iS, j + 1, bc);
     }
-    const unsigned char* fixed_short = w.shorter.letter(j + 1);  // corner and long-ahead arm
+    const FixedScore<ShortFirst> fixed_short(w.shorter.letter(j + 1));  // corner and long-ahead arm
     for (int k = c; k <= kmax; ++k) {
       const int iL = j + 1 + k - c;
-      r.Mc[k] = pair_score<ShortFirst>(fixed_short, w.longer.letter(iL)) +
-                std::max(r.Mp[k], r.Ip[k]);
+      r.Mc[k] = fixed_short(w.longer.letter(iL)) + std::max(r.Mp[k], r.Ip[k]);
       consider<ShortFirst, Track>(r.Mc[k], j + 1, iL, bc);
     }
     while (lo < c && r.Mc[lo] < F && r.Mp[lo] < F) kill(r, lo++);
