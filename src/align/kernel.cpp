@@ -53,6 +53,7 @@ Rows initial_rows(int* buffer, int D, int c) {
   Rows r{buffer, buffer + (D + 1), buffer + 2 * (D + 1), buffer + 3 * (D + 1)};
   const int open = Parameters.gap_open, ext = Parameters.gap_extend;
   for (int k = 0; k <= D; ++k) {
+    r.Mc[k] = r.Ic[k] = 0;  // every call starts from a fresh buffer's contents
     r.Mp[k] = MINF;
     r.Ip[k] = open + ext * (std::abs(k - c) - 1);
   }

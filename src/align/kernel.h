@@ -23,8 +23,9 @@
 //    KERNEL_MINUS_INFINITY.
 //
 // The four rows (current M, previous M, current I, previous I; D + 1 ints
-// each) lie one after another at the start of feature->buffer01 and are never
-// cleared between calls.
+// each) lie one after another at the start of feature->buffer01. Each call
+// clears its two current rows to 0 before its first step, so its result
+// depends on its own inputs alone, never on the calls made before it.
 #pragma once
 
 struct Feature;

@@ -56,16 +56,15 @@ TEST_F(KernelTest, EmptySegmentsScoreAPureGap) {
     EXPECT_EQ(border(t.a, t.b, 25), t.expected) << "'" << t.a << "' / '" << t.b << "'";
 }
 
-// The rows are never cleared: in the first step the indices outside the
-// rectangle are read from what the buffer holds, and the current M row of
-// that step is the first D + 1 ints of buffer01.
-TEST_F(KernelTest, FirstStepReadsTheBufferOutsideTheRectangle) {
+// Each call clears its current rows to 0 first: in the first step the
+// indices outside the rectangle read 0, whatever earlier calls left there.
+TEST_F(KernelTest, FirstStepReadsClearedRowsOutsideTheRectangle) {
   const int D = 2 * (delta + 1);
   EXPECT_EQ(border("A", "A", 10), 5);  // zeros stop the pruning
-  for (int k = 0; k <= D; ++k) feature.buffer01[k] = MINF;
-  EXPECT_EQ(border("A", "A", 10), -10);  // both band ends collapse: give-up
-  for (int k = 0; k < 4 * (D + 1); ++k) feature.buffer01[k] = k < D + 1 ? 0 : MINF;
-  EXPECT_EQ(border("A", "A", 10), 5);  // the other rows are set up by the call
+  for (int k = 0; k < 4 * (D + 1); ++k) feature.buffer01[k] = MINF;
+  EXPECT_EQ(border("A", "A", 10), 5);  // what the buffer held does not matter
+  for (int k = 0; k < 4 * (D + 1); ++k) feature.buffer01[k] = 12345;
+  EXPECT_EQ(border("A", "A", 10), 5);
 }
 
 // P X Q R against P Q Y R: the best path leaves the start diagonal by three
