@@ -8,13 +8,17 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "driver/fatal.h"
 #include "driver/options.h"
 #include "driver/parameters.h"
 #include "output/print.h"
+#include "output/result_file.h"
 #include "output/report.h"
 #include "postproc/sort.h"
 #include "seed/scan.h"
+#include "sequence/input_stream.h"
 #include "sequence/sequence_data.h"
 #include "stats/adjust.h"
 #include "stats/distance_model.h"
@@ -23,6 +27,8 @@
 
 namespace {
 
+bool is_standard_input(const char* name) { return name[0] == '-' && name[1] == '\0'; }
+
 void start_up() {
   CreateDefaultSeeds();
   substitution_matrix = int_directtable(32, 32);
@@ -30,23 +36,35 @@ void start_up() {
   for (int k = 0; k < NB_PROGRESS_STEPS; k++) pthread_mutex_init(&progress_lock[k], nullptr);
 }
 
-void add_file(const char* name) {
+// An -o file that is also an input would be replaced by the results.
+void check_output_against_inputs(const int* descriptors, int count) {
+  for (int k = 0; k < count; k++)
+    if (ResultFileIsInput(descriptors[k]))
+      command_line_error("output file \"", ResultFileTarget(), "\" is also an input file");
+}
+
+// Each input file is opened once, here, and read later from that descriptor
+// (a pipe or a FIFO cannot be opened twice).
+void add_file(const char* name, int* descriptors) {
   if (nbfiles == 2) command_line_error("Too many files : \"", name, "\" is the third one ...");
+  if (nbfiles == 1 && is_standard_input(name) && is_standard_input(filename[0].c_str()))
+    command_line_error("\"", name, "\" (standard input) can be given only once");
   filename[nbfiles] = name;
-  FILE* file = std::fopen(name, "r");
-  if (file == nullptr) command_line_error("Can't open file \"", name, "\"");
-  std::fclose(file);
+  int fd = OpenInputFile(name);
+  if (fd < 0) command_line_error("Can't open file \"", name, "\"");
+  descriptors[nbfiles] = fd;
   nbfiles++;
 }
 
-void read_command_line(int argc, char** argv) {
+void read_command_line(int argc, char** argv, int* descriptors) {
   for (int i = 1; i < argc; i++) {
-    if (argv[i][0] == '-')
+    if (argv[i][0] == '-' && !is_standard_input(argv[i]))
       parse_option(argc, argv, &i);
     else
-      add_file(argv[i]);
+      add_file(argv[i], descriptors);
   }
   if (nbfiles == 0) command_line_error("No file found", " ... ", "give at least one file ...");
+  check_output_against_inputs(descriptors, nbfiles);
 }
 
 // Values that depend on several options.
@@ -63,18 +81,19 @@ void configure() {
   initialise_deltashift();
 }
 
-void read_file(const char* name, SequenceData* d) {
-  CreateData(name, &d->data, &d->size, &d->nbchunks, &d->chunkname, &d->chunksize,
-             &d->chunkstart, d->base_count, d->trinuc_count);
+void read_file(int fd, const char* name, SequenceData* d) {
+  CreateDataFromDescriptor(fd, name, &d->data, &d->size, &d->nbchunks, &d->chunkname,
+                           &d->chunksize, &d->chunkstart, d->base_count, d->trinuc_count);
+  if (fd != STDIN_FILENO) close(fd);
 }
 
 // With one file both sides describe the same data: the file against itself.
-void read_input() {
+void read_input(const int* descriptors) {
   if (nbfiles == 2) {
-    read_file(filename[0].c_str(), &seqdata[0]);
-    read_file(filename[1].c_str(), &seqdata[1]);
+    read_file(descriptors[0], filename[0].c_str(), &seqdata[0]);
+    read_file(descriptors[1], filename[1].c_str(), &seqdata[1]);
   } else {
-    read_file(filename[0].c_str(), &seqdata[1]);
+    read_file(descriptors[0], filename[0].c_str(), &seqdata[1]);
     seqdata[0] = seqdata[1];
   }
 }
@@ -196,13 +215,15 @@ void record_loop() {
 
 int run_moxil(int argc, char** argv) {
   start_up();
-  read_command_line(argc, argv);
+  int descriptors[2] = {-1, -1};
+  read_command_line(argc, argv, descriptors);
   configure();
-  read_input();
+  read_input(descriptors);
   compute_statistics();
   check_score_range();
   record_loop();
   printResults(results_first);
+  FinishResults(result_stream());
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
   printStatistics();

@@ -21,12 +21,18 @@ extern unsigned char* data_rev;
 // Progress dots each first-file record contributes.
 extern int* dots;
 
-// Reads the multi-FASTA file `name` into letter codes, with its record
-// tables. The counts are added to what base_count[4] and trinuc_count[64]
-// hold. Returns 0; every error ends the process.
+// Reads the multi-FASTA file `name` ("-" for standard input; plain or
+// gzip-compressed) into letter codes, with its record tables, in one pass.
+// The counts are added to what base_count[4] and trinuc_count[64] hold.
+// Returns 0; every error ends the process.
 int CreateData(const char* name, unsigned char** data, int* size, int* nbchunks,
                char*** chunkname, int** chunksize, int** chunkstart, int* base_count,
                int* trinuc_count);
+// The same from the descriptor `fd`, already open (it stays open); `name`
+// is used in the messages and names a file without header.
+int CreateDataFromDescriptor(int fd, const char* name, unsigned char** data, int* size,
+                             int* nbchunks, char*** chunkname, int** chunksize, int** chunkstart,
+                             int* base_count, int* trinuc_count);
 
 // Allocates *data_rev (size letters plus one trailing 0) and writes the reverse
 // complement of every record at the record's own offset.
