@@ -181,7 +181,5 @@ void FinishResults(FILE* stream) {
 
 void ForgetResultFile() {
   g_result = ResultFile{};
-  char* name = g_signal_temporary;
   g_signal_temporary = nullptr;
-  std::free(name);
 }

@@ -28,6 +28,6 @@ bool ResultFileIsInput(int fd);
 // the process with status 1.
 void FinishResults(FILE* stream);
 
-// Forgets the stream of OpenResultFile without closing it or removing
-// anything (for in-process reruns whose streams are closed by their owner).
+// Forgets the stream of OpenResultFile without closing, freeing or removing
+// anything (for in-process reruns whose owner releases what a run took).
 void ForgetResultFile();
