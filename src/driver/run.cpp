@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "driver/fatal.h"
 #include "driver/options.h"
@@ -29,7 +32,16 @@ namespace {
 
 bool is_standard_input(const char* name) { return name[0] == '-' && name[1] == '\0'; }
 
+// A closed standard descriptor gets /dev/null opened the wrong way round, so
+// that no file opened later takes its number and using it fails (EBADF).
+void reserve_standard_descriptors() {
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+      open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+}
+
 void start_up() {
+  reserve_standard_descriptors();
   CreateDefaultSeeds();
   substitution_matrix = int_directtable(32, 32);
   ComputeSubstitutionMatrix();

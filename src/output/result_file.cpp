@@ -117,7 +117,10 @@ FILE* OpenResultFile(const char* path) {
   }
   struct stat existing;
   bool exists = stat(path, &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
+  // Devices and the descriptors of /dev/fd, /dev/stdout or /proc are written
+  // as they are (renaming over what they lead to would cut them off).
+  bool special = std::strncmp(path, "/dev/", 5) == 0 || std::strncmp(path, "/proc/", 6) == 0;
+  if (exists && (special || !S_ISREG(existing.st_mode))) {
     FILE* stream = std::fopen(path, "w");
     if (stream == nullptr) return nullptr;
     g_result.target = path;

@@ -356,6 +356,35 @@ TEST(Results, OutputNamingAnInputIsRefused) {
   }
 }
 
+// A run stopped by a signal while it waits for its input (a FIFO nobody
+// writes to) removes its temporary file and leaves the -o file as it was.
+TEST(Results, StoppedRunLeavesNoTemporaryFile) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDirectory scratch;
+    write_file(scratch.path() + "/hits.txt", "earlier results\n");
+    ASSERT_EQ(mkfifo((scratch.path() + "/silent.fa").c_str(), 0600), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      if (chdir(scratch.path().c_str()) != 0 || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+      std::string dwv = EXAMPLES + "/dwv.fa";
+      execl(MOXIL_BINARY, MOXIL_BINARY, "-o", "hits.txt", dwv.c_str(), "silent.fa", (char*)nullptr);
+      _exit(127);
+    }
+    // Wait for the temporary file to appear (at most 10 s).
+    for (int wait = 0; wait < 1000 && directory_listing(scratch.path()).size() < 3; ++wait) usleep(10000);
+    EXPECT_EQ(directory_listing(scratch.path()).size(), 3u);
+    kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(read_file(scratch.path() + "/hits.txt"), "earlier results\n");
+    EXPECT_EQ(directory_listing(scratch.path()), (std::vector<std::string>{"hits.txt", "silent.fa"}));
+  }
+}
+
 // Write failures on the -o file and on standard output: a message naming the
 // output and its errno, status 1.
 TEST(Results, WriteFailuresAreReported) {
