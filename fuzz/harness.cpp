@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "driver/run.h"
 #include "seed/scan.h"
 #include "sequence/sequence_data.h"

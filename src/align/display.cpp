@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "align/traceback.h"
-#include "assembly/ma.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 
 namespace {

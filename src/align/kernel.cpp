@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "align/traceback.h"
-#include "assembly/ma.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/config.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "align/traceback.h"
-#include "assembly/ma.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/feature.h"
+#include "core/config.h"
 
 namespace {
 

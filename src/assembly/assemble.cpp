@@ -8,10 +8,10 @@
 #include "align/kernel.h"
 #include "assembly/ma_record.h"
 #include "assembly/output_limit.h"
-#include "assembly/ungapped.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "align/ungapped.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "sequence/entropy.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "seed/tuple.h"
+#include "core/fatal.h"
+#include "core/feature.h"
+#include "core/tuple.h"
 
 // Takes first .. last out of the cell; the tuples after last stay in it.
 static void UnlinkRange(TupleList* tl, tuple* prev, tuple* last) {

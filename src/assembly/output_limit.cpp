@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 
 // Class 0 holds scores <= 0, class i holds 2^(i-1) .. 2^i - 1.
 static int score_class(int score) {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "driver/fatal.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/config.h"
 
 namespace {
 
@@ -84,8 +84,6 @@ void read_sort(int argc, char** argv, int* index) {
   int units = Parameters.sort_code % 10;
   Parameters.sort_group = Parameters.sort_code / 10;
   if (units == 9) command_line_error("\"", option, "\" is followed by integers outside the range");
-  Parameters.sort_key = Parameters.sort_key_table[units];
-  Parameters.chunk_order = Parameters.chunk_order_table[Parameters.sort_group];
 }
 
 void open_output(int argc, char** argv, int* index) {

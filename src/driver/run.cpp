@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "driver/fatal.h"
+#include "core/fatal.h"
 #include "driver/options.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/print.h"
 #include "output/report.h"
 #include "postproc/sort.h"

@@ -2,9 +2,10 @@
 // alignments of one strand of one first-file record.
 #include <pthread.h>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "driver/run.h"
+#include "assembly/assemble.h"
 #include "postproc/filter.h"
 #include "postproc/regroup.h"
 #include "postproc/sort.h"
@@ -16,14 +17,15 @@ namespace {
 // Fills f's alignment list: the record against the whole second file, or,
 // for a single one-record file, the record against itself.
 void scan(Feature* f) {
+  AssemblySink assembler(f);
   const SequenceData& second = seqdata[1];
   if (nbfiles == 2 || seqdata[0].nbchunks > 1) {
     ScanTwoSequences(f->seq, f->seqlen, second.data, second.size, second.nbchunks,
-                     second.chunksize, second.chunkstart, f);
+                     second.chunksize, second.chunkstart, f, assembler);
   } else if (f->reverse == 1) {
-    ScanSelfReverse(f->seq, seqdata[0].data + seqdata[0].chunkstart[f->chunk1], f->seqlen, f);
+    ScanSelfReverse(f->seq, seqdata[0].data + seqdata[0].chunkstart[f->chunk1], f->seqlen, f, assembler);
   } else {
-    ScanSelfForward(f->seq, f->seqlen, f);
+    ScanSelfForward(f->seq, f->seqlen, f, assembler);
   }
 }
 

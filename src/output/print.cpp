@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 #include "sequence/sequence_data.h"
 #include "stats/significance.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 
 static double gcPercent(double** base_frequencies, int row) {

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "align/stats_traceback.h"
-#include "assembly/ma.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "core/ma.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "stats/distance_model.h"
 
 namespace {

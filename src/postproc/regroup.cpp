@@ -1,15 +1,15 @@
-#include "postproc/regroup.h"
+#include "postproc/regroup_internal.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-#include "assembly/avl.h"
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "postproc/avl.h"
+#include "core/fatal.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "sequence/sequence_data.h"
 
 namespace {
@@ -105,8 +105,8 @@ void table_repoint(table_MA* T, QueueCell* from, QueueCell* to) {
 // Fresh cells of an existing entry get their tables named after `function`.
 QueueCell* insert_pending(MA* m, Feature* f, bool tables, const char* function) {
   QueueCell* qc = queue_push_and_sort_MA(&f->group_queue_head, &f->group_queue_tail, m, nullptr);
-  DiagEntry* nb = avl_nearest(&f->group_tree, key_of(m));
-  DiagEntry* e = avl_insert(&f->group_tree, key_of(m));
+  DiagEntry* nb = avl_nearest(f->group_tree, key_of(m));
+  DiagEntry* e = avl_insert(f->group_tree, key_of(m));
   if (!e->head) return new_data(e, nb, qc);
   QueueCell* dc = queue_push_and_sort_MA(&e->head, &e->tail, m, qc);
   if (tables) {
@@ -270,7 +270,7 @@ void pair_test(QueueCell* c, QueueCell* dc) {
 
 void linkCandidates(QueueCell* dc, Feature* f) {
   MA* n = dc->ma;
-  DiagEntry* own = avl_nearest(&f->group_tree, key_of(n));
+  DiagEntry* own = avl_nearest(f->group_tree, key_of(n));
   if (!own) return;
   // Diagonals reachable with n's own score; unbounded without extension cost.
   int64_t lo = INT64_MIN;
@@ -370,9 +370,9 @@ void join_into(QueueCell* pc, QueueCell* g, tuple* Ay, tuple* Bz, Feature* f) {
   f->nb_align_linked++;
 
   QueueCell* J = nullptr;
-  DiagEntry* e = avl_find_path(&f->group_tree, key_of(l));
+  DiagEntry* e = avl_find_path(f->group_tree, key_of(l));
   if (e)
-    J = take_from_entry(&f->group_tree, e, l);
+    J = take_from_entry(f->group_tree, e, l);
   else
     warn_tree_search();
   if (!J) J = g;
@@ -439,7 +439,7 @@ bool finalise(QueueCell* pc, Feature* f) {
 }  // namespace
 
 void window_deleter(int limit, Feature* f) {
-  AvlTree* tree = &f->group_tree;
+  AvlTree* tree = f->group_tree;
   for (;;) {
     QueueCell* h = f->group_queue_head;
     if (!h || h->ma->right2 >= limit) return;
@@ -464,7 +464,7 @@ void window_deleter(int limit, Feature* f) {
 }
 
 void clear_tree(Feature* f) {
-  AvlTree* tree = &f->group_tree;
+  AvlTree* tree = f->group_tree;
   while (tree->root) {
     DiagEntry* root = &tree->root->payload;
     QueueCell* c = root->head;
@@ -495,7 +495,7 @@ void clear_tree(Feature* f) {
 // ---------------------------------------------------------------- passes
 
 MA* main_regroup(MA* first, Feature* f, MA* before) {
-  avl_reset(&f->group_tree);
+  avl_reset(f->group_tree);
   f->group_queue_head = f->group_queue_tail = nullptr;
   f->group_reach = 0;
 

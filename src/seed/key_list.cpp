@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "seed/seed_key.h"
 
 static int* AllocateInts(size_t n, int value, const char* name) {

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "assembly/assemble.h"
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "seed/scan_core.h"
 #include "sequence/sequence_data.h"
 
@@ -22,24 +21,6 @@ void initialise_deltashift() {
   for (int i = 1; i < n; i++) gv_delta_shift[i] = (i % 2 ? -1 : 1) * ((i + 1) / 2);
 }
 
-tuple* CreateTuple(int pos, int diag, int size) {
-  tuple* t = (tuple*)std::malloc(sizeof(tuple));
-  if (!t) allocation_error("_tuple_tmp", "CreateTuple()");
-  t->next = nullptr;
-  t->pos = pos;
-  t->diag = diag;
-  t->size = size;
-  return t;
-}
-
-void FreeTuples(tuple* t) {
-  while (t) {
-    tuple* next = t->next;
-    std::free(t);
-    t = next;
-  }
-}
-
 static TupleList* NewCell(const char* variable) {
   TupleList* tl = (TupleList*)std::malloc(sizeof(TupleList));
   if (!tl) allocation_error(variable, "CreateTupleList()");
@@ -47,8 +28,6 @@ static TupleList* NewCell(const char* variable) {
   tl->tuples = nullptr;
   return tl;
 }
-
-TupleList* CreateTupleList() { return NewCell("tl"); }
 
 void StartChain(tuple* t, Feature* feature) {
   TupleList* cell = NewCell("_tl_tmp");
@@ -91,7 +70,7 @@ static void ClearChainSlots(const TupleList* cell, Feature* feature) {
 }
 
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
-                     Feature* feature) {
+                     Feature* feature, ChainSink& sink) {
   // A periodic flush never reaches the newest chain.
   TupleList* stop = final ? nullptr : feature->tuple_last;
   const int limit = feature->scan_pos - chain_span;
@@ -108,7 +87,7 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
     feature->nb_align_tested += 1;
     PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
-    AssembleTupleList(cur, s1, L1, s2, L2, feature);
+    sink.take(cur, s1, L1, s2, L2);
     FreeTupleListCell(cur, prev, feature->tuple_last);
   }
 }
@@ -141,9 +120,9 @@ void ResetDiagonals(ScanState& st) {
 
 int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2data, int s2total,
                      int nbchunks2, const int* chunksize2, const int* chunkstart2,
-                     Feature* feature) {
+                     Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, s1, L1, L1, feature);
+  BeginScan(st, s1, L1, L1, feature, sink);
   st.used = (int*)std::calloc(DIAG_USED_SIZE, sizeof(int));
   if (!st.used) allocation_error("last_chunk_diag_used", "\"Assemble\"()");
   for (int c = 0; c < nbchunks2; c++) {
@@ -162,7 +141,7 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
 void HandOver(ScanState& st, int position, int total, int final, Feature* feature) {
   ShowProgress(position, total, feature);
   charge_cpu(feature, &feature->cpu_chain);
-  FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, feature);
+  FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, feature, *st.sink);
   charge_cpu(feature, &feature->cpu_align);
 }
 
@@ -174,7 +153,8 @@ static int DiagMask(int L1) {
   return (int)mask;
 }
 
-void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature) {
+void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature,
+               ChainSink& sink) {
   feature->tuple_first = feature->tuple_last = CreateTupleList();
   feature->diag_shift = shift;
   st.s1 = s1;
@@ -185,6 +165,7 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Featur
   st.mask = DiagMask(L1);
   st.used = nullptr;
   st.nused = 0;
+  st.sink = &sink;
   feature->clock_mark = cpu_clock_us();
   for (int s = 0; s < nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
   const size_t slots = (size_t)st.mask + 1;

@@ -1,8 +1,9 @@
 // Hit scanning: seed hits between two sequences, chained on neighbouring
-// diagonals and handed to assembly.
+// diagonals and handed to a chain sink.
 #pragma once
 
-#include "seed/tuple.h"
+#include "core/chain_sink.h"
+#include "core/tuple.h"
 
 struct Feature;
 
@@ -15,21 +16,22 @@ extern int* gv_delta_shift;
 void initialise_deltashift();
 
 // Scans every record of the second sequence against s1[0 .. L1-1]; the
-// alignments found go to the worker's MA list. Returns 0.
+// finished chains go to `sink`. Returns 0.
 int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2data, int s2total,
                      int nbchunks2, const int* chunksize2, const int* chunkstart2,
-                     Feature* feature);
+                     Feature* feature, ChainSink& sink);
 
 // Single-sequence comparisons: inverted repeats (index the reverse complement
 // rc, scan fwd) and direct repeats away from the main diagonal. Return 0.
-int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L, Feature* feature);
-int ScanSelfForward(const unsigned char* seq, int L, Feature* feature);
+int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L, Feature* feature,
+                    ChainSink& sink);
+int ScanSelfForward(const unsigned char* seq, int L, Feature* feature, ChainSink& sink);
 
-// Hands finished chains of the open-chain list to assembly; final = 1 hands
+// Hands finished chains of the open-chain list to `sink`; final = 1 hands
 // over every chain (end of a record), final = 0 only those that can no longer
 // grow.
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
-                     Feature* feature);
+                     Feature* feature, ChainSink& sink);
 
 // Removes cell `cur` (predecessor `prev`) from the open-chain list, freeing its
 // tuples; `cur` moves to the following cell, and `last` to `prev` when it was

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "assembly/ungapped.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "align/ungapped.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "seed/key_list.h"
 #include "seed/scan.h"
 #include "seed/seed_key.h"
@@ -30,10 +30,12 @@ struct ScanState {
   int* used;    // last_chunk_diag_used (two-sequence scan only)
   int nused;
   KeyList index[MAX_SEEDS];
+  ChainSink* sink;  // where finished chains go
 };
 
 // Open-chain list, indexes and diagonal tables; charges cpu_preproc.
-void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature);
+void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature,
+               ChainSink& sink);
 void EndScan(ScanState& st, Feature* feature);
 // Clears the slots of the diagonals recorded in the last record, or the whole
 // tables when the record list overflowed.

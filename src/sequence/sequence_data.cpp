@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fatal.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/config.h"
 
 SequenceData seqdata[2];
 unsigned char* data_rev = nullptr;

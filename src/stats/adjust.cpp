@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "stats/karlin.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 
 int computeScoreThreshold(double K, double Lambda, int m, int n, double evalue) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "support/fixture.h"
 
 namespace {

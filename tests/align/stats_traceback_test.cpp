@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/feature.h"
+#include "core/feature.h"
 #include "traceback_fixture.h"
 
 namespace {

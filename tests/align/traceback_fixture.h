@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "core/ma.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "support/fixture.h"
 
 namespace traceback_fixture {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "align/kernel.h"
-#include "driver/feature.h"
+#include "core/feature.h"
 #include "traceback_fixture.h"
 
 namespace {

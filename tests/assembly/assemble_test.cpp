@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ungapped.h"
+#include "align/ungapped.h"
+#include "core/feature.h"
 #include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "sequence/entropy.h"
 #include "support/fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/feature.h"
-#include "seed/tuple.h"
+#include "core/feature.h"
+#include "core/tuple.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 
 namespace {
 

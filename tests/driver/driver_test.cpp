@@ -9,7 +9,7 @@
 
 #include "driver/feature.h"
 #include "driver/options.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "postproc/sort.h"
 
 namespace {
@@ -174,18 +174,18 @@ TEST_F(DriverTest, ConversionsFollowTheStandardFunctions) {
 }
 
 TEST_F(DriverTest, SortCodeSelectsKeyAndRecordOrder) {
-  EXPECT_EQ(Parameters.sort_key, keyScore);
-  EXPECT_EQ(Parameters.chunk_order, chunkKeySecond);
+  EXPECT_EQ(sortKeyFor(Parameters.sort_code), keyScore);
+  EXPECT_EQ(chunkOrderFor(Parameters.sort_code), chunkKeySecond);
   parse({"-s", "45"});
   EXPECT_EQ(Parameters.sort_code, 45);
   EXPECT_EQ(Parameters.sort_group, 4);
-  EXPECT_EQ(Parameters.sort_key, keySecondPosition);
-  EXPECT_EQ(Parameters.chunk_order, chunkKeyFirst);
+  EXPECT_EQ(sortKeyFor(Parameters.sort_code), keySecondPosition);
+  EXPECT_EQ(chunkOrderFor(Parameters.sort_code), chunkKeyFirst);
   parse({"--sort", "8"});
-  EXPECT_EQ(Parameters.sort_key, keySecondIdentity);
-  EXPECT_EQ(Parameters.chunk_order, nullptr);
+  EXPECT_EQ(sortKeyFor(Parameters.sort_code), keySecondIdentity);
+  EXPECT_EQ(chunkOrderFor(Parameters.sort_code), nullptr);
   parse({"-s", "88"});
-  EXPECT_EQ(Parameters.chunk_order, chunkKeyBoth);
+  EXPECT_EQ(chunkOrderFor(Parameters.sort_code), chunkKeyBoth);
 }
 
 TEST_F(DriverTest, PatternsAreRewrittenWeighedAndSortedBySpan) {
@@ -338,7 +338,7 @@ TEST_F(DriverTest, LongFormsAreRecognised) {
   const ParametersRecord& p = Parameters;
   EXPECT_EQ(p.strand_mode, 1);
   EXPECT_EQ(lowercase_masked, 1);
-  EXPECT_EQ(p.sort_key, keyMutualInformation);
+  EXPECT_EQ(sortKeyFor(p.sort_code), keyMutualInformation);
   EXPECT_EQ(p.sort_group, 1);
   EXPECT_EQ(p.tandem_distance, 3);
   EXPECT_EQ(p.output_limit, 9);

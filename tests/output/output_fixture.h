@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 #include "support/fixture.h"
 

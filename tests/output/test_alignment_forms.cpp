@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/config.h"
 #include "output/forms.h"
 #include "output/print.h"
-#include "seed/tuple.h"
+#include "core/tuple.h"
 #include "sequence/sequence_data.h"
 #include "support/fixture.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "output/report.h"
 #include "sequence/sequence_data.h"
 #include "support/fixture.h"

@@ -1,4 +1,4 @@
-#include "postproc/regroup.h"
+#include "postproc/regroup_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "assembly/avl.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "postproc/avl.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "sequence/sequence_data.h"
 #include "support/fixture.h"
 
@@ -65,6 +65,8 @@ class Regroup : public ::testing::Test {
     delta = 3;
     seqdata[1].size = 10000;
     f_ = static_cast<Feature*>(std::calloc(1, sizeof(Feature)));
+    tree_ = AvlTree{};
+    f_->group_tree = &tree_;
   }
   void TearDown() override {
     Parameters = saved_;
@@ -91,6 +93,7 @@ class Regroup : public ::testing::Test {
   }
 
   Feature* f_ = nullptr;
+  AvlTree tree_{};
 
  private:
   ParametersRecord saved_;
@@ -110,6 +113,8 @@ TEST_F(Regroup, WindowSequence) {
   for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << c.min << "," << c.max << " x" << c.coef);
     std::memset(f_, 0, sizeof *f_);
+    tree_ = AvlTree{};
+    f_->group_tree = &tree_;
     f_->group_window = -1;
     Parameters.window_min = c.min;
     Parameters.window_max = c.max;
@@ -158,7 +163,7 @@ TEST_F(Regroup, AlignmentsPendingAtTheEndAreCleared) {
   EXPECT_EQ(regroup(), "");
   ASSERT_EQ(list(), std::vector<MA*>{m});
   EXPECT_EQ(m->score, 114);
-  EXPECT_EQ(f_->group_tree.root, nullptr);
+  EXPECT_EQ(f_->group_tree->root, nullptr);
   EXPECT_EQ(f_->group_queue_head, nullptr);
 }
 
@@ -247,6 +252,8 @@ TEST_F(Regroup, RandomListsStayConsistent) {
   for (int per_position : {5, 8}) {
     SCOPED_TRACE(per_position);
     std::memset(f_, 0, sizeof *f_);
+    tree_ = AvlTree{};
+    f_->group_tree = &tree_;
     std::vector<MA*> input;
     std::vector<int> original;
     for (int group = 0; group < 3; group++) {
@@ -480,8 +487,8 @@ TEST(CellLists, NewDataPlacesEntryBesideItsNeighbour) {
 // Queues m and files it under its end diagonal, as each record of a pass is.
 QueueCell* pend(Feature* f, MA* m) {
   QueueCell* qc = queue_push_and_sort_MA(&f->group_queue_head, &f->group_queue_tail, m, nullptr);
-  DiagEntry* nb = avl_nearest(&f->group_tree, m->right1 - m->right2);
-  DiagEntry* e = avl_insert(&f->group_tree, m->right1 - m->right2);
+  DiagEntry* nb = avl_nearest(f->group_tree, m->right1 - m->right2);
+  DiagEntry* e = avl_insert(f->group_tree, m->right1 - m->right2);
   if (!e->head) return new_data(e, nb, qc);
   QueueCell* dc = queue_push_and_sort_MA(&e->head, &e->tail, m, qc);
   dc->customer = static_cast<table_MA*>(std::calloc(1, sizeof(table_MA)));
@@ -536,6 +543,8 @@ TEST_F(Regroup, PairTestBounds) {
   for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << "delta " << c.delta << " gaps " << c.gap1 << "," << c.gap2);
     std::memset(f_, 0, sizeof *f_);
+    tree_ = AvlTree{};
+    f_->group_tree = &tree_;
     delta = c.delta;
     MA* m = ending_at(100, 100, 100, 100);
     int left1 = 100 + c.gap1, left2 = 100 + c.gap2;

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "driver/feature.h"
+#include "core/feature.h"
 #include "seed/seed_key.h"
 #include "seed_test_util.h"
 

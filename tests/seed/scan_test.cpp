@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "assembly/assemble.h"
+#include "core/feature.h"
 #include "driver/feature.h"
 #include "seed/scan_core.h"
 #include "seed/seed_key.h"
@@ -16,6 +18,7 @@ namespace {
 
 struct ScanFixture : ::testing::Test {
   Feature* f = nullptr;
+  AssemblySink assembler{nullptr};  // chains go to f's alignment list
   int saved_rho = rho, saved_delta = delta, saved_span = chain_span, saved_chunk = selected_chunk;
   double saved_trim = Parameters.trim;
   int saved_mode = Parameters.strand_mode;
@@ -32,6 +35,7 @@ struct ScanFixture : ::testing::Test {
     Parameters.strand_mode = 0;
     Parameters.trim = 0;
     InitFeature(&f);
+    assembler.feature = f;
     f->min_score = 40;
   }
   void TearDown() override {
@@ -81,7 +85,7 @@ TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
     expected += BruteForceHits(s1, 3000, s2.data() + starts[c], sizes[c], [](int, int) { return true; });
 
   testing::internal::CaptureStderr();
-  ScanTwoSequences(s1.data(), 3000, s2.data(), (int)all.size(), 3, sizes.data(), starts.data(), f);
+  ScanTwoSequences(s1.data(), 3000, s2.data(), (int)all.size(), 3, sizes.data(), starts.data(), f, assembler);
   const std::string dots = testing::internal::GetCapturedStderr();
   EXPECT_EQ(f->nb_single_hit, expected);
   EXPECT_EQ(f->nb_align_tested, f->nb_chains_built);  // every chain handed over
@@ -113,7 +117,7 @@ TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {
     Parameters.tandem_distance = T;
     Feature before = *f;
     testing::internal::CaptureStderr();
-    ScanSelfForward(s.data(), 1500, f);
+    ScanSelfForward(s.data(), 1500, f, assembler);
     testing::internal::GetCapturedStderr();
     const int expected = BruteForceHits(s, 1500, s.data(), 1500, [T](int e1, int e2) { return e1 < e2 - T; });
     EXPECT_EQ(f->nb_single_hit - before.nb_single_hit, expected) << "T " << T;
@@ -133,7 +137,7 @@ TEST_F(ScanFixture, SelfReverseKeepsOneOfEachMirrorPair) {
   for (int i = 0; i < L; i++) rc[i] = Parameters.complement_code[fwd[L - 1 - i]];
   ASSERT_EQ(rc, fwd);
   testing::internal::CaptureStderr();
-  ScanSelfReverse(rc.data(), fwd.data(), L, f);
+  ScanSelfReverse(rc.data(), fwd.data(), L, f, assembler);
   testing::internal::GetCapturedStderr();
   const int expected = BruteForceHits(rc, L, fwd.data(), L, [L](int e1, int e2) { return e1 + e2 < L; });
   // The mirror of the pair (e1, e2) ends at (L - e2 + w, L - e1 + w).
@@ -149,10 +153,10 @@ TEST_F(ScanFixture, SequenceShorterThanEverySpan) {
   SetSeeds({"##-#-@##"});
   const std::vector<unsigned char> s = Encode("ACGTAC");
   testing::internal::CaptureStderr();
-  ScanSelfForward(s.data(), 6, f);
-  ScanSelfReverse(s.data(), s.data(), 6, f);
+  ScanSelfForward(s.data(), 6, f, assembler);
+  ScanSelfReverse(s.data(), s.data(), 6, f, assembler);
   const int size = 6, start = 0;
-  ScanTwoSequences(s.data(), 6, s.data(), 6, 1, &size, &start, f);
+  ScanTwoSequences(s.data(), 6, s.data(), 6, 1, &size, &start, f, assembler);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(80, '.'));
   EXPECT_EQ(f->nb_single_hit, 0);
   EXPECT_EQ(f->ma_first, nullptr);
@@ -181,7 +185,7 @@ struct FlushTest : ScanFixture {
   }
   void Flush(int scan_pos, int final) {
     f->scan_pos = scan_pos;
-    FlushTupleLists(seq.data(), 1000, seq.data(), 1000, final, f);
+    FlushTupleLists(seq.data(), 1000, seq.data(), 1000, final, f, assembler);
   }
   std::vector<TupleList*> Open() const {
     std::vector<TupleList*> open;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "support/fixture.h"
 
 namespace seedtest {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 #include "stats/distance_model.h"
 #include "stats/significance.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "stats/adjust.h"
 #include "stats/karlin.h"
 

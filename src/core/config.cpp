@@ -1,11 +1,10 @@
-#include "driver/parameters.h"
+#include "core/config.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fatal.h"
-#include "postproc/sort.h"
+#include "core/fatal.h"
 
 // clang-format off
 ParametersRecord Parameters = {
@@ -40,9 +39,7 @@ ParametersRecord Parameters = {
     /* window_max */ 65536,
     /* window_coef */ 16.0,
     /* sort_code */ 70,
-    /* sort_key */ keyScore,
     /* sort_group */ 7,
-    /* chunk_order */ chunkKeySecond,
     /* alphabet */ "ACGTRYNUKWSMVHDBacgtrynukwsmvhdb",
     /* letter_code */ {0, 1, 2, 3, 0, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0,
                        0, 1, 2, 3, 0, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -50,11 +47,6 @@ ParametersRecord Parameters = {
                            19, 18, 17, 16, 21, 20, 22, 16, 27, 25, 26, 24, 31, 30, 29, 28},
     /* letter_masked */ {0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1,
                          0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1},
-    /* sort_key_table */ {keyScore, keyEntropy, keyMutualInformation, keyEntropyScore,
-                          keyFirstPosition, keySecondPosition, keyAlignmentIdentity,
-                          keyFirstIdentity, keySecondIdentity},
-    /* chunk_order_table */ {nullptr, nullptr, nullptr, nullptr, chunkKeyFirst,
-                             chunkKeySecond, chunkKeyFirst, chunkKeySecond, chunkKeyBoth},
 };
 // clang-format on
 

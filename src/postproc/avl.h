@@ -4,7 +4,35 @@
 // node is deleted (rotations relink nodes, they never move payloads).
 #pragma once
 
-#include "assembly/ma.h"
+#include <cstdint>
+
+struct QueueCell;  // regrouping's queue and diagonal cells
+
+// Payload of a tree node: one diagonal entry of regrouping.
+struct DiagEntry {
+  int key;
+  QueueCell* head;  // the entry's list of diagonal cells
+  QueueCell* tail;
+  DiagEntry* smaller;  // entry with the next smaller key, or none
+  DiagEntry* larger;   // entry with the next larger key, or none
+};
+
+struct AvlNode {
+  int8_t balance;  // height(right) - height(left)
+  AvlNode* left;
+  AvlNode* right;
+  DiagEntry payload;
+};
+
+constexpr int AVL_MAX_PATH = 256;
+
+struct AvlTree {
+  AvlNode* root;
+  int path_length;
+  AvlNode* path[AVL_MAX_PATH];
+  unsigned char directions[AVL_MAX_PATH];
+  AvlNode* found;
+};
 
 // Empties the header (root none, path cleared, found none); frees nothing.
 void avl_reset(AvlTree* tree);

@@ -1,9 +1,9 @@
-#include "assembly/ungapped.h"
+#include "align/ungapped.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 
 int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, int start2, int n) {
   int score = 0;

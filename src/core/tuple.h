@@ -1,4 +1,5 @@
-// Seed-hit segments and the open chains that hold them.
+// Seed-hit segments and the open chains that hold them (allocated with malloc,
+// released with free).
 #pragma once
 
 // A run of seed hits on one diagonal: second-sequence positions pos-size .. pos-1.

@@ -1,9 +1,9 @@
-#include "assembly/avl.h"
+#include "postproc/avl.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fatal.h"
+#include "core/fatal.h"
 
 namespace {
 

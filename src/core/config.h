@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <string>
 
-struct MA;
-
 using SubstitutionMatrix = int**;
-using SortKey = int (*)(const MA*);
 
 struct ParametersRecord {
   int matrix_presets[5][4];
@@ -41,15 +38,11 @@ struct ParametersRecord {
   int window_max;
   double window_coef;
   int sort_code;
-  SortKey sort_key;
   int sort_group;
-  SortKey chunk_order;
   char alphabet[33];
   int letter_code[32];
   unsigned char complement_code[32];
   int letter_masked[32];
-  SortKey sort_key_table[9];
-  SortKey chunk_order_table[9];
 };
 
 extern ParametersRecord Parameters;

@@ -1,4 +1,4 @@
-#include "assembly/avl.h"
+#include "postproc/avl.h"
 
 #include <gtest/gtest.h>
 

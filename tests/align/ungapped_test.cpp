@@ -1,11 +1,11 @@
-#include "assembly/ungapped.h"
+#include "align/ungapped.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "support/fixture.h"
 
 namespace {
