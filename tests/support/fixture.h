@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "align/kernel.h"
 #include "core/ma.h"
 #include "core/config.h"
 #include "sequence/sequence_data.h"
@@ -39,6 +40,11 @@ inline void default_scoring() {
   default_costs();
   ComputeSubstitutionMatrix();
   delta = 3;
+}
+
+// The current scoring globals as the kernel takes them.
+inline KernelScoring kernel_scoring() {
+  return {substitution_matrix, Parameters.gap_open, Parameters.gap_extend, delta};
 }
 
 // A sequence of nbchunks records over `letters` (which end with one extra 0).
