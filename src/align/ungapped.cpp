@@ -69,13 +69,14 @@ void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsig
 }
 
 void ExtendSingleHit(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int e1,
-                     int e2, int X, int& left, int& right, int& start, int& end) {
+                     int e2, int X, const int* const* matrix, int& left, int& right, int& start,
+                     int& end) {
   right = 0;
   end = e2;
   if (e2 < L2 && e1 < L1) {
     int s = 0;
     for (int k = 0;; k++) {
-      s += substitution_matrix[s1[e1 + k]][s2[e2 + k]];
+      s += matrix[s1[e1 + k]][s2[e2 + k]];
       if (s > right) {
         right = s;
         end = e2 + k + 1;
@@ -91,7 +92,7 @@ void ExtendSingleHit(const unsigned char* s1, int L1, const unsigned char* s2, i
   if (e1 > 0 && e2 > 0) {
     int s = 0;
     for (int k = 1;; k++) {
-      s += substitution_matrix[s1[e1 - k]][s2[e2 - k]];
+      s += matrix[s1[e1 - k]][s2[e2 - k]];
       if (s > left) {
         left = s;
         start = e2 - k;

@@ -17,6 +17,8 @@ void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsig
                          int p2, int room2, int X, int& best, int& bq1, int& bq2);
 
 // Extends the seed hit whose windows end at e1 and e2 along its diagonal in
-// both directions: left and right scores, start and exclusive end in s2.
+// both directions under the substitution scores `matrix`: left and right
+// scores, start and exclusive end in s2.
 void ExtendSingleHit(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int e1,
-                     int e2, int X, int& left, int& right, int& start, int& end);
+                     int e2, int X, const int* const* matrix, int& left, int& right, int& start,
+                     int& end);

@@ -60,7 +60,7 @@ void configure() {
   rho = waiting_time_distrib_2(1.0 - p.mutation_rate, bitweight[0] / 2, p.alpha);
   delta = computeDelta(p.indel_rate, rho, p.alpha);
   chain_span = rho + delta + 1;
-  initialise_deltashift();
+  initialise_deltashift(delta);
 }
 
 void read_file(const char* name, SequenceData* d) {

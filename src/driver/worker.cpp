@@ -5,6 +5,7 @@
 #include "core/feature.h"
 #include "core/config.h"
 #include "driver/run.h"
+#include "driver/scan_settings.h"
 #include "assembly/assemble.h"
 #include "postproc/filter.h"
 #include "postproc/regroup.h"
@@ -18,14 +19,16 @@ namespace {
 // for a single one-record file, the record against itself.
 void scan(Feature* f) {
   AssemblySink assembler(f);
+  ScanSettings settings = RunScanSettings();
+  settings.dot_budget = RecordDotBudget(f->chunk1);
   const SequenceData& second = seqdata[1];
   if (nbfiles == 2 || seqdata[0].nbchunks > 1) {
     ScanTwoSequences(f->seq, f->seqlen, second.data, second.size, second.nbchunks,
-                     second.chunksize, second.chunkstart, f, assembler);
+                     second.chunksize, second.chunkstart, settings, f, assembler);
   } else if (f->reverse == 1) {
-    ScanSelfReverse(f->seq, seqdata[0].data + seqdata[0].chunkstart[f->chunk1], f->seqlen, f, assembler);
+    ScanSelfReverse(f->seq, seqdata[0].data + seqdata[0].chunkstart[f->chunk1], f->seqlen, settings, f, assembler);
   } else {
-    ScanSelfForward(f->seq, f->seqlen, f, assembler);
+    ScanSelfForward(f->seq, f->seqlen, settings, f, assembler);
   }
 }
 

@@ -6,13 +6,11 @@
 
 #include "core/fatal.h"
 #include "core/feature.h"
-#include "core/config.h"
 #include "seed/scan_core.h"
-#include "sequence/sequence_data.h"
 
 int* gv_delta_shift = nullptr;
 
-void initialise_deltashift() {
+void initialise_deltashift(int delta) {
   if (gv_delta_shift) return;
   const int n = delta >= 0 ? 2 * delta + 1 : 1;
   gv_delta_shift = (int*)std::malloc((size_t)n * sizeof(int));
@@ -70,7 +68,7 @@ static void ClearChainSlots(const TupleList* cell, Feature* feature) {
 }
 
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
-                     Feature* feature, ChainSink& sink) {
+                     int chain_span, Feature* feature, ChainSink& sink) {
   // A periodic flush never reaches the newest chain.
   TupleList* stop = final ? nullptr : feature->tuple_last;
   const int limit = feature->scan_pos - chain_span;
@@ -92,9 +90,7 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
   }
 }
 
-void ShowProgress(int position, int total, Feature* feature) {
-  int budget = Parameters.strand_mode == 2 ? 40 : 80;
-  if (selected_chunk == 0) budget = dots[feature->chunk1];
+void ShowProgress(int position, int total, int budget, Feature* feature) {
   while (feature->dots_done < budget &&
          (int64_t)feature->dots_done * total < (int64_t)position * budget) {
     std::fputc('.', stderr);
@@ -120,9 +116,9 @@ void ResetDiagonals(ScanState& st) {
 
 int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2data, int s2total,
                      int nbchunks2, const int* chunksize2, const int* chunkstart2,
-                     Feature* feature, ChainSink& sink) {
+                     const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, s1, L1, L1, feature, sink);
+  BeginScan(st, s1, L1, L1, settings, feature, sink);
   st.used = (int*)std::calloc(DIAG_USED_SIZE, sizeof(int));
   if (!st.used) allocation_error("last_chunk_diag_used", "\"Assemble\"()");
   for (int c = 0; c < nbchunks2; c++) {
@@ -139,22 +135,23 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
 }
 
 void HandOver(ScanState& st, int position, int total, int final, Feature* feature) {
-  ShowProgress(position, total, feature);
+  ShowProgress(position, total, st.cfg.dot_budget, feature);
   charge_cpu(feature, &feature->cpu_chain);
-  FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, feature, *st.sink);
+  FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, st.cfg.chain_span, feature, *st.sink);
   charge_cpu(feature, &feature->cpu_align);
 }
 
 // Smallest 2^k - 1 (k >= 1) above the spread of diagonals live at one time.
-static int DiagMask(int L1) {
-  const int64_t need = (int64_t)L1 + 16388 + rho + delta;
+static int DiagMask(int L1, const ScanSettings& cfg) {
+  const int64_t need = (int64_t)L1 + 16388 + cfg.rho + cfg.delta;
   int64_t mask = 1;
   while (mask <= need) mask = mask * 2 + 1;
   return (int)mask;
 }
 
-void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature,
-               ChainSink& sink) {
+void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
+               const ScanSettings& settings, Feature* feature, ChainSink& sink) {
+  st.cfg = settings;
   feature->tuple_first = feature->tuple_last = CreateTupleList();
   feature->diag_shift = shift;
   st.s1 = s1;
@@ -162,12 +159,12 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Featur
   st.s2 = nullptr;
   st.L2 = 0;
   st.shift = shift;
-  st.mask = DiagMask(L1);
+  st.mask = DiagMask(L1, st.cfg);
   st.used = nullptr;
   st.nused = 0;
   st.sink = &sink;
   feature->clock_mark = cpu_clock_us();
-  for (int s = 0; s < nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
+  for (int s = 0; s < st.cfg.nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
   const size_t slots = (size_t)st.mask + 1;
   st.pos = (int*)std::malloc(slots * sizeof(int));
   if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");
@@ -188,7 +185,7 @@ void EndScan(ScanState& st, Feature* feature) {
   feature->last_tuple_ptr_with_diag = nullptr;
   std::free(st.pos);
   std::free(st.ptr);
-  for (int s = 0; s < nbseeds; s++) FreeKeyList(&st.index[s]);
+  for (int s = 0; s < st.cfg.nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
   std::free(feature->tuple_first);
   feature->tuple_first = feature->tuple_last = nullptr;

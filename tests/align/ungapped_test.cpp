@@ -130,16 +130,16 @@ TEST_F(UngappedTest, SelfComparisonNeverPairsALetterWithItself) {
 TEST_F(UngappedTest, SingleHitExtendsBothWaysAlongItsDiagonal) {
   const auto s = codes("ACGTACGTACGTACGTACGTACGTACGTAC");  // 30 letters
   int left, right, start, end;
-  ExtendSingleHit(s.data(), 30, s.data(), 30, 15, 15, 5, left, right, start, end);
+  ExtendSingleHit(s.data(), 30, s.data(), 30, 15, 15, 5, substitution_matrix, left, right, start, end);
   EXPECT_EQ(left, 30);  // the left part scores the seed window too
   EXPECT_EQ(start, 0);
   EXPECT_EQ(right, 30);
   EXPECT_EQ(end, 30);
 
-  ExtendSingleHit(s.data(), 30, s.data(), 30, 30, 30, 5, left, right, start, end);
+  ExtendSingleHit(s.data(), 30, s.data(), 30, 30, 30, 5, substitution_matrix, left, right, start, end);
   EXPECT_EQ(right, 0);  // window at the very end: no right part
   EXPECT_EQ(end, 30);
-  ExtendSingleHit(s.data(), 30, s.data(), 30, 0, 0, 5, left, right, start, end);
+  ExtendSingleHit(s.data(), 30, s.data(), 30, 0, 0, 5, substitution_matrix, left, right, start, end);
   EXPECT_EQ(left, 0);  // at position 0: no left part
   EXPECT_EQ(start, 0);
   EXPECT_EQ(right, 60);
@@ -148,7 +148,7 @@ TEST_F(UngappedTest, SingleHitExtendsBothWaysAlongItsDiagonal) {
 TEST_F(UngappedTest, SingleHitStopsWhenTheTotalFallsBelowMinusXMinusBest) {
   const auto s1 = codes("ACGTACGTAAGGGGGG"), s2 = codes("ACGTACGTAACCCCCC");
   int left, right, start, end;
-  ExtendSingleHit(s1.data(), 16, s2.data(), 16, 8, 8, 5, left, right, start, end);
+  ExtendSingleHit(s1.data(), 16, s2.data(), 16, 8, 8, 5, substitution_matrix, left, right, start, end);
   EXPECT_EQ(right, 4);  // 4, then -6 (not below -9), then -16
   EXPECT_EQ(end, 10);
   EXPECT_EQ(left, 16);

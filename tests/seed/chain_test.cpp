@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "seed/scan_core.h"
-#include "seed_test_util.h"
+#include "seed_fixture.h"
 
 using namespace seedtest;
 
@@ -18,7 +18,7 @@ void SetDelta(int value) {
   std::free(gv_delta_shift);
   gv_delta_shift = nullptr;
   delta = value;
-  initialise_deltashift();
+  initialise_deltashift(delta);
 }
 
 struct ChainTest : ::testing::Test {
@@ -43,6 +43,7 @@ struct ChainTest : ::testing::Test {
     f.tuple_first = f.tuple_last = CreateTupleList();
     f.diag_mask = kMask;
     f.last_tuple_ptr_with_diag = ptr.data();
+    st.cfg = RunScanSettings();
   }
   void TearDown() override {
     rho = saved_rho;
@@ -60,6 +61,7 @@ struct ChainTest : ::testing::Test {
   // The hit (e1, e2) of a window of length w, found at scan position e2 - w.
   void Hit(int e1, int e2, int w = 4) {
     f.scan_pos = e2 - w;
+    st.cfg = RunScanSettings();
     ProcessHit<ScanKind::Two>(st, e1, e2, w, &f);
   }
   std::vector<std::vector<Tuple>> Chains() const {
@@ -81,7 +83,7 @@ TEST(DeltaShift, NeighbourOrderAndSingleBuild) {
   EXPECT_EQ(std::vector<int>(gv_delta_shift, gv_delta_shift + 7), (std::vector<int>{0, -1, 1, -2, 2, -3, 3}));
   int* table = gv_delta_shift;
   delta = 5;
-  initialise_deltashift();  // already built: nothing changes
+  initialise_deltashift(delta);  // already built: nothing changes
   EXPECT_EQ(gv_delta_shift, table);
   SetDelta(saved);
 }
@@ -267,16 +269,14 @@ TEST_F(ChainTest, DiagonalTableReset) {
 TEST(KeepHit, SingleSequenceRestrictions) {
   ScanState st{};
   st.L1 = 100;
-  const int saved = Parameters.tandem_distance;
   EXPECT_TRUE(KeepHit<ScanKind::SelfReverse>(st, 39, 60));
   EXPECT_FALSE(KeepHit<ScanKind::SelfReverse>(st, 40, 60));  // e1 + e2 = L
-  Parameters.tandem_distance = 16;
+  st.cfg.tandem_distance = 16;
   EXPECT_TRUE(KeepHit<ScanKind::SelfForward>(st, 33, 50));   // 17 apart
   EXPECT_FALSE(KeepHit<ScanKind::SelfForward>(st, 34, 50));  // exactly tandem_distance
-  Parameters.tandem_distance = 0;
+  st.cfg.tandem_distance = 0;
   EXPECT_TRUE(KeepHit<ScanKind::SelfForward>(st, 49, 50));
   EXPECT_FALSE(KeepHit<ScanKind::SelfForward>(st, 50, 50));  // never the main diagonal
-  Parameters.tandem_distance = saved;
 }
 
 }  // namespace

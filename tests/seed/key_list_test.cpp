@@ -7,7 +7,7 @@
 
 #include "core/feature.h"
 #include "seed/seed_key.h"
-#include "seed_test_util.h"
+#include "seed_fixture.h"
 
 using namespace seedtest;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "assembly/assemble.h"
@@ -10,7 +11,7 @@
 #include "driver/feature.h"
 #include "seed/scan_core.h"
 #include "seed/seed_key.h"
-#include "seed_test_util.h"
+#include "seed_fixture.h"
 
 using namespace seedtest;
 
@@ -30,7 +31,7 @@ struct ScanFixture : ::testing::Test {
     chain_span = rho + delta + 1;
     std::free(gv_delta_shift);
     gv_delta_shift = nullptr;
-    initialise_deltashift();
+    initialise_deltashift(delta);
     selected_chunk = 1;  // a fixed dot budget: 80 with one strand
     Parameters.strand_mode = 0;
     Parameters.trim = 0;
@@ -47,7 +48,7 @@ struct ScanFixture : ::testing::Test {
     Parameters.strand_mode = saved_mode;
     std::free(gv_delta_shift);
     gv_delta_shift = nullptr;
-    initialise_deltashift();
+    initialise_deltashift(delta);
   }
 };
 
@@ -72,6 +73,41 @@ std::string Mutate(std::string s, unsigned seed) {
   return s;
 }
 
+// A sink that only records what it is handed: every chain arrives once, with
+// its tuples on the record being scanned, and nothing reaches assembly.
+struct RecordingSink final : ChainSink {
+  std::vector<int> records;  // chunk2 of each chain, in hand-over order
+  const Feature* f = nullptr;
+  int tuples = 0;
+  void take(TupleList* cell, const unsigned char*, int, const unsigned char*, int) override {
+    records.push_back(f->chunk2);
+    for (tuple* t = cell->tuples; t; t = t->next) tuples += 1;
+    FreeTuples(cell->tuples);
+    cell->tuples = nullptr;
+  }
+};
+
+TEST_F(ScanFixture, ChainsGoToTheSinkGivenInRecordOrder) {
+  SetSeeds({"##-#-@##"});
+  const std::string first = RandomText(3000, 4);
+  const std::vector<std::string> records = {Mutate(first.substr(0, 800), 7), Mutate(first.substr(1500, 900), 8)};
+  const std::string all = records[0] + records[1];
+  const std::vector<int> sizes = {800, 900}, starts = {0, 800};
+  const std::vector<unsigned char> s1 = Encode(first), s2 = Encode(all);
+  RecordingSink sink;
+  sink.f = f;
+  testing::internal::CaptureStderr();
+  ScanTwoSequences(s1.data(), 3000, s2.data(), 1700, 2, sizes.data(), starts.data(), RunScanSettings(), f, sink);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ((int)sink.records.size(), f->nb_chains_built);
+  EXPECT_GE(sink.tuples, f->nb_chains_built);
+  EXPECT_TRUE(std::is_sorted(sink.records.begin(), sink.records.end()));
+  EXPECT_EQ(sink.records.front(), 0);
+  EXPECT_EQ(sink.records.back(), 1);
+  EXPECT_EQ(f->ma_first, nullptr);
+  EXPECT_EQ(f->tuple_first, nullptr);  // only the sentinel was left, and it is gone
+}
+
 TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
   SetSeeds({"##-#-@##", "##@#--##"});
   const std::string first = RandomText(3000, 1, "ACGTACGTACGTN");
@@ -85,7 +121,7 @@ TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
     expected += BruteForceHits(s1, 3000, s2.data() + starts[c], sizes[c], [](int, int) { return true; });
 
   testing::internal::CaptureStderr();
-  ScanTwoSequences(s1.data(), 3000, s2.data(), (int)all.size(), 3, sizes.data(), starts.data(), f, assembler);
+  ScanTwoSequences(s1.data(), 3000, s2.data(), (int)all.size(), 3, sizes.data(), starts.data(), RunScanSettings(), f, assembler);
   const std::string dots = testing::internal::GetCapturedStderr();
   EXPECT_EQ(f->nb_single_hit, expected);
   EXPECT_EQ(f->nb_align_tested, f->nb_chains_built);  // every chain handed over
@@ -117,7 +153,7 @@ TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {
     Parameters.tandem_distance = T;
     Feature before = *f;
     testing::internal::CaptureStderr();
-    ScanSelfForward(s.data(), 1500, f, assembler);
+    ScanSelfForward(s.data(), 1500, RunScanSettings(), f, assembler);
     testing::internal::GetCapturedStderr();
     const int expected = BruteForceHits(s, 1500, s.data(), 1500, [T](int e1, int e2) { return e1 < e2 - T; });
     EXPECT_EQ(f->nb_single_hit - before.nb_single_hit, expected) << "T " << T;
@@ -137,7 +173,7 @@ TEST_F(ScanFixture, SelfReverseKeepsOneOfEachMirrorPair) {
   for (int i = 0; i < L; i++) rc[i] = Parameters.complement_code[fwd[L - 1 - i]];
   ASSERT_EQ(rc, fwd);
   testing::internal::CaptureStderr();
-  ScanSelfReverse(rc.data(), fwd.data(), L, f, assembler);
+  ScanSelfReverse(rc.data(), fwd.data(), L, RunScanSettings(), f, assembler);
   testing::internal::GetCapturedStderr();
   const int expected = BruteForceHits(rc, L, fwd.data(), L, [L](int e1, int e2) { return e1 + e2 < L; });
   // The mirror of the pair (e1, e2) ends at (L - e2 + w, L - e1 + w).
@@ -153,10 +189,10 @@ TEST_F(ScanFixture, SequenceShorterThanEverySpan) {
   SetSeeds({"##-#-@##"});
   const std::vector<unsigned char> s = Encode("ACGTAC");
   testing::internal::CaptureStderr();
-  ScanSelfForward(s.data(), 6, f, assembler);
-  ScanSelfReverse(s.data(), s.data(), 6, f, assembler);
+  ScanSelfForward(s.data(), 6, RunScanSettings(), f, assembler);
+  ScanSelfReverse(s.data(), s.data(), 6, RunScanSettings(), f, assembler);
   const int size = 6, start = 0;
-  ScanTwoSequences(s.data(), 6, s.data(), 6, 1, &size, &start, f, assembler);
+  ScanTwoSequences(s.data(), 6, s.data(), 6, 1, &size, &start, RunScanSettings(), f, assembler);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(80, '.'));
   EXPECT_EQ(f->nb_single_hit, 0);
   EXPECT_EQ(f->ma_first, nullptr);
@@ -185,7 +221,7 @@ struct FlushTest : ScanFixture {
   }
   void Flush(int scan_pos, int final) {
     f->scan_pos = scan_pos;
-    FlushTupleLists(seq.data(), 1000, seq.data(), 1000, final, f, assembler);
+    FlushTupleLists(seq.data(), 1000, seq.data(), 1000, final, chain_span, f, assembler);
   }
   std::vector<TupleList*> Open() const {
     std::vector<TupleList*> open;
@@ -250,13 +286,13 @@ TEST_F(ScanFixture, ProgressDots) {
     Parameters.strand_mode = c.mode;
     f->dots_done = 0;
     testing::internal::CaptureStderr();
-    ShowProgress(c.position, c.total, f);
+    ShowProgress(c.position, c.total, RecordDotBudget(f->chunk1), f);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.dots, '.'));
   }
   f->dots_done = 0;
   testing::internal::CaptureStderr();
-  ShowProgress(25, 100, f);
-  ShowProgress(50, 100, f);
+  ShowProgress(25, 100, RecordDotBudget(f->chunk1), f);
+  ShowProgress(50, 100, RecordDotBudget(f->chunk1), f);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(40, '.'));
 }
 

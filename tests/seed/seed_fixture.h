@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "driver/scan_settings.h"
 #include "support/fixture.h"
 
 namespace seedtest {
