@@ -11,6 +11,19 @@
 
 namespace {
 
+// The three gapped stretches (arguments as in traceback.h after chunk1 and
+// reverse of the alignment). They add columns but never flush. Each returns 0.
+int display_left_alignment_SG_Border_noflush(int chunk1, int reverse,
+                                             const unsigned char* seq1, int from1, int len1,
+                                             const unsigned char* seq2, int from2, int len2);
+int display_alignment_SG_Border_noflush(int chunk1, int reverse,
+                                        const unsigned char* seq1, int from1, int len1,
+                                        const unsigned char* seq2, int from2, int len2);
+int display_right_alignment_SG_Border_noflush(int chunk1, int reverse,
+                                              const unsigned char* seq1, int from1, int len1,
+                                              const unsigned char* seq2, int from2, int len2);
+
+
 // The block being filled: first labels, first letters, symbols, second
 // letters, second labels. Unused places hold 0.
 enum { LINE_LABEL1 = 0, LINE_LETTER1, LINE_SYMBOL, LINE_LETTER2, LINE_LABEL2, LINE_COUNT };
@@ -124,6 +137,8 @@ void display_ungapped(int chunk1, int reverse, const unsigned char* seq1, int fr
   }
 }
 
+namespace {
+
 int display_left_alignment_SG_Border_noflush(int chunk1, int reverse,
                                              const unsigned char* seq1, int from1, int len1,
                                              const unsigned char* seq2, int from2, int len2) {
@@ -147,6 +162,8 @@ int display_right_alignment_SG_Border_noflush(int chunk1, int reverse,
   return traceback_right_stretch(seq1, from1, len1, seq2, from2, len2, &kRightTexts,
                                  display_column, &state);
 }
+
+}  // namespace
 
 void display_add_column(char first_letter, int first_label_value, char symbol,
                         char second_letter, int second_label_value) {

@@ -9,6 +9,22 @@
 
 namespace {
 
+// The three gapped stretches (arguments as in traceback.h), counting into
+// the rolls, ma and feature. Each returns 0.
+int left_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int len1,
+                                   const unsigned char* seq2, int from2, int len2,
+                                   int* first_roll, int* second_roll, int* same_roll,
+                                   MA* ma, Feature* feature);
+int alignment_SG_stats_Border_noflush(const unsigned char* seq1, int from1, int len1,
+                                      const unsigned char* seq2, int from2, int len2,
+                                      int* first_roll, int* second_roll, int* same_roll,
+                                      MA* ma, Feature* feature);
+int right_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int len1,
+                                    const unsigned char* seq2, int from2, int len2,
+                                    int* first_roll, int* second_roll, int* same_roll,
+                                    MA* ma, Feature* feature);
+
+
 // Shifts a letter value into a rolling trinucleotide code. The top six bits
 // of the reset value move out two by two, so the code is complete (0..63)
 // from the third letter after a reset on.
@@ -126,6 +142,8 @@ void stats_ungapped(const unsigned char* seq1, int from1, const unsigned char* s
                second_roll, same_roll, ma, feature);
 }
 
+namespace {
+
 int left_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int len1,
                                    const unsigned char* seq2, int from2, int len2,
                                    int* first_roll, int* second_roll, int* same_roll,
@@ -152,3 +170,5 @@ int right_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int le
   return traceback_right_stretch(seq1, from1, len1, seq2, from2, len2, &kRightTexts,
                                  stats_column, &state);
 }
+
+}  // namespace
