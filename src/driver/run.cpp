@@ -63,10 +63,7 @@ void configure() {
   initialise_deltashift(delta);
 }
 
-void read_file(const char* name, SequenceData* d) {
-  CreateData(name, &d->data, &d->size, &d->nbchunks, &d->chunkname, &d->chunksize,
-             &d->chunkstart, d->base_count, d->trinuc_count);
-}
+void read_file(const char* name, SequenceData* d) { *d = CreateData(name); }
 
 // With one file both sides describe the same data: the file against itself.
 void read_input() {
