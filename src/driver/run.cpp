@@ -83,7 +83,7 @@ void compute_statistics() {
   computeWordMutationProbabilities(first.trinuc_count, seqdata[1].trinuc_count);
   BaseFrequencies frequencies = computeBaseFrequencies(seqdata[0].base_count, seqdata[1].base_count);
   PairProbabilities pairs = computePairProbabilities(frequencies);
-  if (!full_matrix_given && adjustMatrixToComposition())
+  if (!full_matrix_given && adjustMatrixToComposition(substitution_matrix, gv_pair_probabilities))
     std::fputs(
         "* Warning : \"substitution matrix was modified due to sequences composition bias\" \n",
         stderr);
@@ -167,7 +167,7 @@ void process_record(int m) {
                        "\" is too small to be indexed, please change the seed with the -p ##-# "
                        "parameter");
   int threshold =
-      computeScoreThreshold(p.K, p.Lambda, firstSearchLength(m), seqdata[1].size, p.evalue);
+      computeScoreThreshold(p.K, p.Lambda, firstSearchLength(seqdata[0], selected_chunk, m), seqdata[1].size, p.evalue);
   if (p.strand_mode != 1) start_worker(features[0], 0, m, length, threshold);
   if (p.strand_mode != 0) start_worker(features[1], 1, m, length, threshold);
   if (p.strand_mode != 1) pthread_join(features[0]->thread, nullptr);
