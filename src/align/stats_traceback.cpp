@@ -46,7 +46,7 @@ void count_pair(int x, int y, int p1, int p2, int* first_roll, int* second_roll,
                 int* same_roll, MA* ma, Feature* feature) {
   const PairKind kind = pair_kind(x, y);
   if (kind == PAIR_SAME) {
-    count_roll(same_roll, Parameters.letter_code[x], feature->tri_same);
+    count_roll(same_roll, Parameters.letter_code[x], feature->trinuc.same);
   } else {
     ma->mismatch_codon1[p1 % 3] += 1;
     ma->mismatch_codon2[p2 % 3] += 1;
@@ -56,11 +56,11 @@ void count_pair(int x, int y, int p1, int p2, int* first_roll, int* second_roll,
     else
       ma->transversions += 1;
   }
-  count_roll(first_roll, Parameters.letter_code[x], feature->tri_first);
-  count_roll(second_roll, Parameters.letter_code[y], feature->tri_second);
+  count_roll(first_roll, Parameters.letter_code[x], feature->trinuc.first);
+  count_roll(second_roll, Parameters.letter_code[y], feature->trinuc.second);
   // AAA (0) on either side never enters the pair table.
   if (*first_roll >= 1 && *first_roll <= 63 && *second_roll >= 1 && *second_roll <= 63)
-    feature->trinuc_pairs[*first_roll][*second_roll] += 1;
+    feature->trinuc.pairs[*first_roll][*second_roll] += 1;
 }
 
 struct StatsState {

@@ -36,7 +36,7 @@ MA* CreateMA(int left1, int left2, int right1, int right2, TupleList* tl, tuple*
   else
     feature->ma_first = ma;
   feature->ma_last = ma;
-  feature->nb_align_detected += 1;
+  feature->counters.nb_align_detected += 1;
   return ma;
 }
 

@@ -13,8 +13,8 @@ void allocate_kernel_rows(int n, Feature* feature) {
 }
 
 void CreateCountMA(Feature* f) {
-  f->MAcount = static_cast<int*>(std::calloc(32, sizeof(int)));
-  if (f->MAcount == nullptr) allocation_error("f->MAcount", "CreateCountMA()");
+  f->counters.MAcount = static_cast<int*>(std::calloc(32, sizeof(int)));
+  if (f->counters.MAcount == nullptr) allocation_error("f->counters.MAcount", "CreateCountMA()");
 }
 
 int64_t cpu_clock_us() {
@@ -23,8 +23,8 @@ int64_t cpu_clock_us() {
   return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-void charge_cpu(Feature* feature, int64_t* field) {
+void charge_cpu(CpuClocks* clocks, int64_t* field) {
   int64_t now = cpu_clock_us();
-  *field += now - feature->clock_mark;
-  feature->clock_mark = now;
+  *field += now - clocks->mark;
+  clocks->mark = now;
 }

@@ -13,8 +13,8 @@ void InitFeature(Feature** destination) {
   // calloc leaves the offsets, thresholds, list heads, CPU times and counters at 0.
   allocate_kernel_rows(BUFFER01_SIZE, feature);
   CreateCountMA(feature);
-  feature->trinuc_pairs = int_directtable(64, 64);
-  feature->group_tree = static_cast<AvlTree*>(std::calloc(1, sizeof(AvlTree)));
-  if (feature->group_tree == nullptr) allocation_error("feature", "InitFeature()");
+  feature->trinuc.pairs = int_directtable(64, 64);
+  feature->regroup.tree = static_cast<AvlTree*>(std::calloc(1, sizeof(AvlTree)));
+  if (feature->regroup.tree == nullptr) allocation_error("feature", "InitFeature()");
   *destination = feature;
 }

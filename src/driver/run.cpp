@@ -144,7 +144,7 @@ void start_worker(Feature* f, int reverse, int m, int length, int threshold) {
   unsigned char* letters = reverse ? data_rev : seqdata[0].data;
   f->ma_first = nullptr;
   f->ma_last = nullptr;
-  f->scan_pos = 0;
+  f->chains.scan_pos = 0;
   f->chunk2 = 0;
   f->diag_shift = 0;
   f->dots_done = 0;

@@ -46,6 +46,6 @@ void* worker(void* arg) {
   progress_step(4);
   if (f->ma_first != nullptr) sortWorkerList(f);
   progress_step(5);
-  charge_cpu(f, &f->cpu_postproc);
+  charge_cpu(&f->cpu, &f->cpu.postproc);
   pthread_exit(nullptr);
 }

@@ -104,7 +104,7 @@ KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* f
       first[k] = -1;
     } else if (limit >= 0 && count[k] > limit) {
       first[k] = -1;
-      feature->nb_keys_removed += 1;
+      feature->counters.nb_keys_removed += 1;
       n -= count[k];
     }
   }

@@ -30,8 +30,8 @@ static TupleList* NewCell(const char* variable) {
 void StartChain(tuple* t, Feature* feature) {
   TupleList* cell = NewCell("_tl_tmp");
   cell->tuples = t;
-  feature->tuple_last->next = cell;
-  feature->tuple_last = cell;
+  feature->chains.tuple_last->next = cell;
+  feature->chains.tuple_last = cell;
 }
 
 void FreeTupleListCell(TupleList*& cur, TupleList* prev, TupleList*& last) {
@@ -52,29 +52,29 @@ static bool ChainOpen(const TupleList* cell, int limit) {
 
 // The diagonal slots that point into a chain handed over become none.
 static void ClearChainSlots(const TupleList* cell, Feature* feature) {
-  tuple** ptr = feature->last_tuple_ptr_with_diag;
+  tuple** ptr = feature->chains.last_tuple_ptr_with_diag;
   if (!ptr) return;
   for (const tuple* t = cell->tuples; t; t = t->next) {
-    tuple*& slot = ptr[t->diag & feature->diag_mask];
+    tuple*& slot = ptr[t->diag & feature->chains.diag_mask];
     if (slot == t) slot = nullptr;
   }
 }
 
 // Requests the slots of the next chain while the current one is assembled.
 [[gnu::always_inline]] static inline void PrefetchChainSlots(const TupleList* cell, const Feature* feature) {
-  if (!cell || !feature->last_tuple_ptr_with_diag) return;
+  if (!cell || !feature->chains.last_tuple_ptr_with_diag) return;
   for (const tuple* t = cell->tuples; t; t = t->next)
-    __builtin_prefetch(&feature->last_tuple_ptr_with_diag[t->diag & feature->diag_mask]);
+    __builtin_prefetch(&feature->chains.last_tuple_ptr_with_diag[t->diag & feature->chains.diag_mask]);
 }
 
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
                      int chain_span, Feature* feature, ChainSink& sink) {
   // A periodic flush never reaches the newest chain.
-  TupleList* stop = final ? nullptr : feature->tuple_last;
-  const int limit = feature->scan_pos - chain_span;
+  TupleList* stop = final ? nullptr : feature->chains.tuple_last;
+  const int limit = feature->chains.scan_pos - chain_span;
   int strikes = 5;
   TupleList* prev = nullptr;
-  TupleList* cur = feature->tuple_first;
+  TupleList* cur = feature->chains.tuple_first;
   while (cur && cur != stop) {
     if (!cur->tuples || (!final && ChainOpen(cur, limit))) {
       if (cur->tuples && --strikes == 0) return;
@@ -82,11 +82,11 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
       cur = cur->next;
       continue;
     }
-    feature->nb_align_tested += 1;
+    feature->counters.nb_align_tested += 1;
     PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
     sink.take(cur, s1, L1, s2, L2);
-    FreeTupleListCell(cur, prev, feature->tuple_last);
+    FreeTupleListCell(cur, prev, feature->chains.tuple_last);
   }
 }
 
@@ -136,9 +136,9 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
 
 void HandOver(ScanState& st, int position, int total, int final, Feature* feature) {
   ShowProgress(position, total, st.cfg.dot_budget, feature);
-  charge_cpu(feature, &feature->cpu_chain);
+  charge_cpu(&feature->cpu, &feature->cpu.chain);
   FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, st.cfg.chain_span, feature, *st.sink);
-  charge_cpu(feature, &feature->cpu_align);
+  charge_cpu(&feature->cpu, &feature->cpu.align);
 }
 
 // Smallest 2^k - 1 (k >= 1) above the spread of diagonals live at one time.
@@ -152,7 +152,7 @@ static int DiagMask(int L1, const ScanSettings& cfg) {
 void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
                const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   st.cfg = settings;
-  feature->tuple_first = feature->tuple_last = CreateTupleList();
+  feature->chains.tuple_first = feature->chains.tuple_last = CreateTupleList();
   feature->diag_shift = shift;
   st.s1 = s1;
   st.L1 = L1;
@@ -163,7 +163,7 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   st.used = nullptr;
   st.nused = 0;
   st.sink = &sink;
-  feature->clock_mark = cpu_clock_us();
+  feature->cpu.mark = cpu_clock_us();
   for (int s = 0; s < st.cfg.nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
   const size_t slots = (size_t)st.mask + 1;
   st.pos = (int*)std::malloc(slots * sizeof(int));
@@ -174,19 +174,19 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
     st.pos[i] = -1;
     st.ptr[i] = nullptr;
   }
-  feature->diag_mask = st.mask;
-  feature->last_tuple_pos_with_diag = st.pos;
-  feature->last_tuple_ptr_with_diag = st.ptr;
-  charge_cpu(feature, &feature->cpu_preproc);
+  feature->chains.diag_mask = st.mask;
+  feature->chains.last_tuple_pos_with_diag = st.pos;
+  feature->chains.last_tuple_ptr_with_diag = st.ptr;
+  charge_cpu(&feature->cpu, &feature->cpu.preproc);
 }
 
 void EndScan(ScanState& st, Feature* feature) {
-  feature->last_tuple_pos_with_diag = nullptr;
-  feature->last_tuple_ptr_with_diag = nullptr;
+  feature->chains.last_tuple_pos_with_diag = nullptr;
+  feature->chains.last_tuple_ptr_with_diag = nullptr;
   std::free(st.pos);
   std::free(st.ptr);
   for (int s = 0; s < st.cfg.nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
-  std::free(feature->tuple_first);
-  feature->tuple_first = feature->tuple_last = nullptr;
+  std::free(feature->chains.tuple_first);
+  feature->chains.tuple_first = feature->chains.tuple_last = nullptr;
 }

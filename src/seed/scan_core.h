@@ -40,7 +40,7 @@ void EndScan(ScanState& st, Feature* feature);
 // Clears the slots of the diagonals recorded in the last record, or the whole
 // tables when the record list overflowed.
 void ResetDiagonals(ScanState& st);
-// Appends a new chain holding t after feature->tuple_last.
+// Appends a new chain holding t after feature->chains.tuple_last.
 void StartChain(tuple* t, Feature* feature);
 // Progress dots, then the hand-over with its CPU charging.
 void HandOver(ScanState& st, int position, int total, int final, Feature* feature);
@@ -92,7 +92,7 @@ template <ScanKind K>
 inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
   tuple* t = st.ptr[p & st.mask];
   if (!t) {
-    f->nb_chains_built += 1;
+    f->counters.nb_chains_built += 1;
     t = CreateTuple(st.pos[p & st.mask], p, st.cfg.min_span);
     StartChain(t, f);
     st.ptr[p & st.mask] = t;
@@ -118,13 +118,13 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
 // scores above the threshold.
 template <ScanKind K>
 inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
-  f->nb_single_hit_tests += 1;
+  f->counters.nb_single_hit_tests += 1;
   int left, right, start, end;
   ExtendSingleHit(st.s1, st.L1, st.s2, st.L2, e1, e2, st.cfg.xdrop, st.cfg.matrix, left, right,
                   start, end);
   if (left + right > f->min_score) {
-    f->nb_single_hit_ext += 1;
-    f->nb_chains_built += 1;
+    f->counters.nb_single_hit_ext += 1;
+    f->counters.nb_chains_built += 1;
     tuple* t = CreateTuple(end, d, end - start);
     StartChain(t, f);
     st.ptr[d & st.mask] = t;
@@ -138,8 +138,8 @@ inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
 template <ScanKind K>
 inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
   const int d = e2 - e1 + st.shift;
-  const int p = st.cfg.delta >= 0 ? FindPartner<K>(st, d, e2, f->scan_pos) : -1;
-  const int seen_from = K == ScanKind::Two ? e2 : f->scan_pos;
+  const int p = st.cfg.delta >= 0 ? FindPartner<K>(st, d, e2, f->chains.scan_pos) : -1;
+  const int seen_from = K == ScanKind::Two ? e2 : f->chains.scan_pos;
   const int v = st.pos[d & st.mask];
   if (p >= 0) {
     ChainHit<K>(st, p, d, e2, w, f);
@@ -149,7 +149,7 @@ inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
     st.ptr[d & st.mask] = nullptr;  // waits for a partner
     RecordHit<K>(st, d, e2);
   }
-  f->nb_single_hit += 1;
+  f->counters.nb_single_hit += 1;
 }
 
 // Whether the index entry e1 is kept for the S2 window ending at e2; runs are
@@ -211,8 +211,8 @@ void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f
   // Invariant: every hit of a window starting before scan_pos has been
   // chained or recorded; slot d & mask holds the S2 end of the last hit
   // recorded on diagonal d and the tuple later hits on d walk from.
-  for (f->scan_pos = 0; f->scan_pos < st.L2; f->scan_pos++) {
-    const int sp = f->scan_pos;
+  for (f->chains.scan_pos = 0; f->chains.scan_pos < st.L2; f->chains.scan_pos++) {
+    const int sp = f->chains.scan_pos;
     const int64_t* key = AdvanceKeyPipeline(keys, st, sp);
     for (int s = 0; s < st.cfg.nbseeds; s++) {
       if (key[s] < 0) continue;  // masked, or the window passes the record end

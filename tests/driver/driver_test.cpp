@@ -265,22 +265,22 @@ TEST_F(DriverTest, NewContextIsZeroed) {
   EXPECT_EQ(f->min_score, 0);
   EXPECT_EQ(f->ma_first, nullptr);
   EXPECT_EQ(f->ma_last, nullptr);
-  EXPECT_EQ(f->cpu_postproc, 0);
-  EXPECT_EQ(f->nb_align_linked, 0);
+  EXPECT_EQ(f->cpu.postproc, 0);
+  EXPECT_EQ(f->counters.nb_align_linked, 0);
   ASSERT_NE(f->buffer01, nullptr);
   EXPECT_EQ(f->buffer01[0], 0);
   EXPECT_EQ(f->buffer01[BUFFER01_SIZE], 0);
-  for (int k = 0; k < 32; k++) EXPECT_EQ(f->MAcount[k], 0);
-  ASSERT_NE(f->trinuc_pairs, nullptr);
-  f->trinuc_pairs[63][63] = 1;
-  EXPECT_EQ(f->trinuc_pairs[0][64 * 64 - 1], 1);
+  for (int k = 0; k < 32; k++) EXPECT_EQ(f->counters.MAcount[k], 0);
+  ASSERT_NE(f->trinuc.pairs, nullptr);
+  f->trinuc.pairs[63][63] = 1;
+  EXPECT_EQ(f->trinuc.pairs[0][64 * 64 - 1], 1);
 
-  f->clock_mark = cpu_clock_us();
+  f->cpu.mark = cpu_clock_us();
   volatile double sink = 0;
   for (int i = 0; i < 2000000; i++) sink = sink + i * 0.5;
-  charge_cpu(f, &f->cpu_align);
-  EXPECT_GE(f->cpu_align, 0);
-  EXPECT_GE(f->clock_mark, f->cpu_align);
+  charge_cpu(&f->cpu, &f->cpu.align);
+  EXPECT_GE(f->cpu.align, 0);
+  EXPECT_GE(f->cpu.mark, f->cpu.align);
 }
 
 }  // namespace

@@ -170,22 +170,22 @@ const char* const kZeroBlock =
 TEST_F(RunReport, AllRecordsGiveTwoBlocksTheIdleOneAllZero) {
   Feature& f = contexts_storage[0];
   Feature& r = contexts_storage[1];
-  f.nb_keys_removed = 12;
-  r.nb_keys_removed = 3;
-  f.nb_single_hit = 123456789;
-  r.nb_single_hit = 2100000000;
-  f.nb_chains_built = 7;
-  r.nb_align_tested = 9;
-  f.nb_align_detected = 1;
-  r.nb_grouping_tests = 4;
-  f.nb_align_linked = 2;
-  r.nb_align_postpros = 5;
-  f.cpu_preproc = 1500000;
-  r.cpu_preproc = 500000;
-  f.cpu_chain = 1000000;
-  r.cpu_chain = 1000000;
-  f.cpu_postproc = 1000000;
-  r.cpu_postproc = 4999;
+  f.counters.nb_keys_removed = 12;
+  r.counters.nb_keys_removed = 3;
+  f.counters.nb_single_hit = 123456789;
+  r.counters.nb_single_hit = 2100000000;
+  f.counters.nb_chains_built = 7;
+  r.counters.nb_align_tested = 9;
+  f.counters.nb_align_detected = 1;
+  r.counters.nb_grouping_tests = 4;
+  f.counters.nb_align_linked = 2;
+  r.counters.nb_align_postpros = 5;
+  f.cpu.preproc = 1500000;
+  r.cpu.preproc = 500000;
+  f.cpu.chain = 1000000;
+  r.cpu.chain = 1000000;
+  f.cpu.postproc = 1000000;
+  r.cpu.postproc = 4999;
   EXPECT_EQ(statistics(17),
             std::string(kStatisticsHead) +
                 "  ----\n"
@@ -215,9 +215,9 @@ TEST_F(RunReport, SelectedRecordGivesOneBlock) {
 TEST_F(RunReport, SingleHitCriterionAddsItsLinesAndLabel) {
   selected_chunk = 1;
   Parameters.hit_criterion = 1;
-  contexts_storage[0].nb_single_hit_tests = 8;
-  contexts_storage[1].nb_single_hit_ext = 6;
-  contexts_storage[1].cpu_chain = 250000;
+  contexts_storage[0].counters.nb_single_hit_tests = 8;
+  contexts_storage[1].counters.nb_single_hit_ext = 6;
+  contexts_storage[1].cpu.chain = 250000;
   std::string text = statistics(3);
   EXPECT_NE(text.find("  # single hit       =   f:        0   r:        0   total:        0 \n"
                       "  # single hit tests =   f:        8   r:        0   total:        8 \n"

@@ -66,7 +66,7 @@ class Regroup : public ::testing::Test {
     seqdata[1].size = 10000;
     f_ = static_cast<Feature*>(std::calloc(1, sizeof(Feature)));
     tree_ = AvlTree{};
-    f_->group_tree = &tree_;
+    f_->regroup.tree = &tree_;
   }
   void TearDown() override {
     Parameters = saved_;
@@ -114,8 +114,8 @@ TEST_F(Regroup, WindowSequence) {
     SCOPED_TRACE(testing::Message() << c.min << "," << c.max << " x" << c.coef);
     std::memset(f_, 0, sizeof *f_);
     tree_ = AvlTree{};
-    f_->group_tree = &tree_;
-    f_->group_window = -1;
+    f_->regroup.tree = &tree_;
+    f_->regroup.window = -1;
     Parameters.window_min = c.min;
     Parameters.window_max = c.max;
     Parameters.window_coef = c.coef;
@@ -123,12 +123,12 @@ TEST_F(Regroup, WindowSequence) {
     MA* b = on_diagonal(0, 50, 0, 100, 1);  // a second group
     set_list({a, b});
     EXPECT_EQ(regroup(), "");
-    EXPECT_EQ(f_->nb_align_postpros, 2 * c.passes);
-    EXPECT_EQ(f_->group_window, c.last_window);
+    EXPECT_EQ(f_->counters.nb_align_postpros, 2 * c.passes);
+    EXPECT_EQ(f_->regroup.window, c.last_window);
     EXPECT_EQ(list(), (std::vector<MA*>{a, b}));
     EXPECT_EQ(f_->ma_last, b);
-    EXPECT_EQ(f_->nb_grouping_tests, 2 * c.passes);
-    EXPECT_EQ(f_->nb_align_linked, 0);
+    EXPECT_EQ(f_->counters.nb_grouping_tests, 2 * c.passes);
+    EXPECT_EQ(f_->counters.nb_align_linked, 0);
   }
 }
 
@@ -149,8 +149,8 @@ TEST_F(Regroup, JoinOnOneDiagonal) {
   ASSERT_EQ(chain_length(m->tuples), 2);
   EXPECT_EQ(m->tuples->next->pos, 200);
   EXPECT_EQ(m->tuples->next->size, 40);
-  EXPECT_EQ(f_->nb_align_linked, 1);
-  EXPECT_EQ(f_->nb_align_postpros, 2 + 1 + 1);
+  EXPECT_EQ(f_->counters.nb_align_linked, 1);
+  EXPECT_EQ(f_->counters.nb_align_postpros, 2 + 1 + 1);
 }
 
 // The grown alignment ends at the end of the second sequence: it stays
@@ -163,8 +163,8 @@ TEST_F(Regroup, AlignmentsPendingAtTheEndAreCleared) {
   EXPECT_EQ(regroup(), "");
   ASSERT_EQ(list(), std::vector<MA*>{m});
   EXPECT_EQ(m->score, 114);
-  EXPECT_EQ(f_->group_tree->root, nullptr);
-  EXPECT_EQ(f_->group_queue_head, nullptr);
+  EXPECT_EQ(f_->regroup.tree->root, nullptr);
+  EXPECT_EQ(f_->regroup.queue_head, nullptr);
 }
 
 TEST_F(Regroup, NoLinkTwentyDiagonalsAway) {
@@ -177,8 +177,8 @@ TEST_F(Regroup, NoLinkTwentyDiagonalsAway) {
   EXPECT_EQ(m->score, 100);
   EXPECT_EQ(n->score, 80);
   EXPECT_EQ(m->right2, 150);
-  EXPECT_EQ(f_->nb_align_linked, 0);
-  EXPECT_EQ(f_->nb_grouping_tests, 3 * 3);  // n meets m and itself, m itself
+  EXPECT_EQ(f_->counters.nb_align_linked, 0);
+  EXPECT_EQ(f_->counters.nb_grouping_tests, 3 * 3);  // n meets m and itself, m itself
 }
 
 TEST_F(Regroup, NoExtensionCostReachesEveryDiagonal) {
@@ -207,7 +207,7 @@ TEST_F(Regroup, CustomerPreferringAnotherProducer) {
   EXPECT_EQ(p2->score, 934);
   EXPECT_EQ(p2->right1, 260);
   EXPECT_EQ(p2->right2, 220);
-  EXPECT_EQ(f_->nb_align_linked, 1);
+  EXPECT_EQ(f_->counters.nb_align_linked, 1);
 }
 
 TEST_F(Regroup, GroupsAreRegroupedSeparately) {
@@ -221,7 +221,7 @@ TEST_F(Regroup, GroupsAreRegroupedSeparately) {
   EXPECT_EQ(a->score, 114);
   EXPECT_EQ(c->score, 100);
   EXPECT_EQ(f_->ma_last, d);
-  EXPECT_EQ(f_->nb_align_linked, 1);
+  EXPECT_EQ(f_->counters.nb_align_linked, 1);
 }
 
 // The group's first record grows, then is itself absorbed by a record that
@@ -241,7 +241,7 @@ TEST_F(Regroup, AbsorbedFirstRecordLeavesAValidList) {
   ASSERT_EQ(chain_length(z->tuples), 2);
   EXPECT_EQ(z->tuples->next->pos, 60);
   EXPECT_EQ(z->tuples->next->size, 20);  // trimmed to start where z's tuple ends
-  EXPECT_EQ(f_->nb_align_linked, 2);
+  EXPECT_EQ(f_->counters.nb_align_linked, 2);
 }
 
 // Many alignments on nearby diagonals: the list stays a valid sub-list of the
@@ -253,7 +253,7 @@ TEST_F(Regroup, RandomListsStayConsistent) {
     SCOPED_TRACE(per_position);
     std::memset(f_, 0, sizeof *f_);
     tree_ = AvlTree{};
-    f_->group_tree = &tree_;
+    f_->regroup.tree = &tree_;
     std::vector<MA*> input;
     std::vector<int> original;
     for (int group = 0; group < 3; group++) {
@@ -283,7 +283,7 @@ TEST_F(Regroup, RandomListsStayConsistent) {
     std::vector<MA*> out = list();
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(f_->ma_last, out.back());
-    EXPECT_EQ(static_cast<int>(input.size() - out.size()), f_->nb_align_linked);
+    EXPECT_EQ(static_cast<int>(input.size() - out.size()), f_->counters.nb_align_linked);
     size_t j = 0;
     for (MA* m : out) {
       while (j < input.size() && input[j] != m) j++;
@@ -294,7 +294,7 @@ TEST_F(Regroup, RandomListsStayConsistent) {
       j++;
     }
     if (per_position == 5) {
-      EXPECT_GT(f_->nb_align_linked, 0);
+      EXPECT_GT(f_->counters.nb_align_linked, 0);
     }
   }
 }
@@ -486,9 +486,9 @@ TEST(CellLists, NewDataPlacesEntryBesideItsNeighbour) {
 
 // Queues m and files it under its end diagonal, as each record of a pass is.
 QueueCell* pend(Feature* f, MA* m) {
-  QueueCell* qc = queue_push_and_sort_MA(&f->group_queue_head, &f->group_queue_tail, m, nullptr);
-  DiagEntry* nb = avl_nearest(f->group_tree, m->right1 - m->right2);
-  DiagEntry* e = avl_insert(f->group_tree, m->right1 - m->right2);
+  QueueCell* qc = queue_push_and_sort_MA(&f->regroup.queue_head, &f->regroup.queue_tail, m, nullptr);
+  DiagEntry* nb = avl_nearest(f->regroup.tree, m->right1 - m->right2);
+  DiagEntry* e = avl_insert(f->regroup.tree, m->right1 - m->right2);
   if (!e->head) return new_data(e, nb, qc);
   QueueCell* dc = queue_push_and_sort_MA(&e->head, &e->tail, m, qc);
   dc->customer = static_cast<table_MA*>(std::calloc(1, sizeof(table_MA)));
@@ -519,7 +519,7 @@ TEST_F(Regroup, LinkCandidatesWalksNearestFirstWithinReach) {
   EXPECT_EQ(join_score(below, n), 130);
   EXPECT_EQ(join_score(above, n), 130);
   linkCandidates(dc, f_);
-  EXPECT_EQ(f_->nb_grouping_tests, 4);  // n itself, keys -1, +1, -30
+  EXPECT_EQ(f_->counters.nb_grouping_tests, 4);  // n itself, keys -1, +1, -30
   EXPECT_EQ(entries(dc->producer),
             (std::vector<std::pair<int, QueueCell*>>{{130, cells[1]}, {130, cells[0]}}));
   EXPECT_EQ(entries(cells[1]->customer), (std::vector<std::pair<int, QueueCell*>>{{130, dc}}));
@@ -544,7 +544,7 @@ TEST_F(Regroup, PairTestBounds) {
     SCOPED_TRACE(testing::Message() << "delta " << c.delta << " gaps " << c.gap1 << "," << c.gap2);
     std::memset(f_, 0, sizeof *f_);
     tree_ = AvlTree{};
-    f_->group_tree = &tree_;
+    f_->regroup.tree = &tree_;
     delta = c.delta;
     MA* m = ending_at(100, 100, 100, 100);
     int left1 = 100 + c.gap1, left2 = 100 + c.gap2;

@@ -99,13 +99,13 @@ TEST_F(ScanFixture, ChainsGoToTheSinkGivenInRecordOrder) {
   testing::internal::CaptureStderr();
   ScanTwoSequences(s1.data(), 3000, s2.data(), 1700, 2, sizes.data(), starts.data(), RunScanSettings(), f, sink);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ((int)sink.records.size(), f->nb_chains_built);
-  EXPECT_GE(sink.tuples, f->nb_chains_built);
+  EXPECT_EQ((int)sink.records.size(), f->counters.nb_chains_built);
+  EXPECT_GE(sink.tuples, f->counters.nb_chains_built);
   EXPECT_TRUE(std::is_sorted(sink.records.begin(), sink.records.end()));
   EXPECT_EQ(sink.records.front(), 0);
   EXPECT_EQ(sink.records.back(), 1);
   EXPECT_EQ(f->ma_first, nullptr);
-  EXPECT_EQ(f->tuple_first, nullptr);  // only the sentinel was left, and it is gone
+  EXPECT_EQ(f->chains.tuple_first, nullptr);  // only the sentinel was left, and it is gone
 }
 
 TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
@@ -123,9 +123,9 @@ TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
   testing::internal::CaptureStderr();
   ScanTwoSequences(s1.data(), 3000, s2.data(), (int)all.size(), 3, sizes.data(), starts.data(), RunScanSettings(), f, assembler);
   const std::string dots = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(f->nb_single_hit, expected);
-  EXPECT_EQ(f->nb_align_tested, f->nb_chains_built);  // every chain handed over
-  EXPECT_GT(f->nb_chains_built, 0);
+  EXPECT_EQ(f->counters.nb_single_hit, expected);
+  EXPECT_EQ(f->counters.nb_align_tested, f->counters.nb_chains_built);  // every chain handed over
+  EXPECT_GT(f->counters.nb_chains_built, 0);
   EXPECT_EQ(f->chunk2, 3);
   EXPECT_EQ(dots, std::string(80, '.'));
   ASSERT_NE(f->ma_first, nullptr);
@@ -140,8 +140,8 @@ TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
     }
   }
   EXPECT_TRUE(homology);
-  EXPECT_EQ(f->tuple_first, nullptr);
-  EXPECT_EQ(f->last_tuple_ptr_with_diag, nullptr);
+  EXPECT_EQ(f->chains.tuple_first, nullptr);
+  EXPECT_EQ(f->chains.last_tuple_ptr_with_diag, nullptr);
 }
 
 TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {
@@ -156,7 +156,7 @@ TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {
     ScanSelfForward(s.data(), 1500, RunScanSettings(), f, assembler);
     testing::internal::GetCapturedStderr();
     const int expected = BruteForceHits(s, 1500, s.data(), 1500, [T](int e1, int e2) { return e1 < e2 - T; });
-    EXPECT_EQ(f->nb_single_hit - before.nb_single_hit, expected) << "T " << T;
+    EXPECT_EQ(f->counters.nb_single_hit - before.counters.nb_single_hit, expected) << "T " << T;
     EXPECT_EQ(f->diag_shift, 0);
   }
   Parameters.tandem_distance = 16;
@@ -179,10 +179,10 @@ TEST_F(ScanFixture, SelfReverseKeepsOneOfEachMirrorPair) {
   // The mirror of the pair (e1, e2) ends at (L - e2 + w, L - e1 + w).
   const int w = span[0];
   const int mirror = BruteForceHits(rc, L, fwd.data(), L, [L, w](int e1, int e2) { return e1 + e2 > L + 2 * w; });
-  EXPECT_EQ(f->nb_single_hit, expected);
+  EXPECT_EQ(f->counters.nb_single_hit, expected);
   EXPECT_EQ(expected, mirror);
   EXPECT_EQ(f->diag_shift, L);
-  EXPECT_EQ(f->nb_align_tested, f->nb_chains_built);
+  EXPECT_EQ(f->counters.nb_align_tested, f->counters.nb_chains_built);
 }
 
 TEST_F(ScanFixture, SequenceShorterThanEverySpan) {
@@ -194,7 +194,7 @@ TEST_F(ScanFixture, SequenceShorterThanEverySpan) {
   const int size = 6, start = 0;
   ScanTwoSequences(s.data(), 6, s.data(), 6, 1, &size, &start, RunScanSettings(), f, assembler);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(80, '.'));
-  EXPECT_EQ(f->nb_single_hit, 0);
+  EXPECT_EQ(f->counters.nb_single_hit, 0);
   EXPECT_EQ(f->ma_first, nullptr);
 }
 
@@ -209,23 +209,23 @@ struct FlushTest : ScanFixture {
     ScanFixture::SetUp();
     f->min_score = 1 << 30;  // assembly frees every tuple
     f->diag_shift = 1000;
-    f->tuple_first = f->tuple_last = CreateTupleList();
-    f->diag_mask = 4095;
-    f->last_tuple_ptr_with_diag = ptr.data();
+    f->chains.tuple_first = f->chains.tuple_last = CreateTupleList();
+    f->chains.diag_mask = 4095;
+    f->chains.last_tuple_ptr_with_diag = ptr.data();
   }
   tuple* Chain(int pos, int diag = 1000) {
     tuple* t = CreateTuple(pos, diag, 10);
     StartChain(t, f);
-    cells.push_back(f->tuple_last);
+    cells.push_back(f->chains.tuple_last);
     return t;
   }
   void Flush(int scan_pos, int final) {
-    f->scan_pos = scan_pos;
+    f->chains.scan_pos = scan_pos;
     FlushTupleLists(seq.data(), 1000, seq.data(), 1000, final, chain_span, f, assembler);
   }
   std::vector<TupleList*> Open() const {
     std::vector<TupleList*> open;
-    for (TupleList* c = f->tuple_first->next; c; c = c->next) open.push_back(c);
+    for (TupleList* c = f->chains.tuple_first->next; c; c = c->next) open.push_back(c);
     return open;
   }
 };
@@ -237,8 +237,8 @@ TEST_F(FlushTest, PeriodicHandsOverCompleteChainsButNotTheNewest) {
   Chain(50);  // newest
   Flush(600, 0);
   EXPECT_EQ(Open(), (std::vector<TupleList*>{cells[1], cells[3]}));
-  EXPECT_EQ(f->tuple_last, cells[3]);
-  EXPECT_EQ(f->nb_align_tested, 2);
+  EXPECT_EQ(f->chains.tuple_last, cells[3]);
+  EXPECT_EQ(f->counters.nb_align_tested, 2);
   EXPECT_EQ(ptr[1001], nullptr);  // the slot of a handed-over tuple
   EXPECT_NE(ptr[1002], nullptr);
 }
@@ -249,11 +249,11 @@ TEST_F(FlushTest, PeriodicStopsAtTheFifthOpenChain) {
   Chain(100);
   Flush(600, 0);
   EXPECT_EQ(Open().size(), 7u);
-  EXPECT_EQ(f->nb_align_tested, 0);
+  EXPECT_EQ(f->counters.nb_align_tested, 0);
 
   Flush(600 + chain_span, 0);  // the open ones have become complete: all but the newest go
   EXPECT_EQ(Open(), (std::vector<TupleList*>{cells[6]}));
-  EXPECT_EQ(f->nb_align_tested, 6);
+  EXPECT_EQ(f->counters.nb_align_tested, 6);
 }
 
 TEST_F(FlushTest, FourOpenChainsLetTheNextCompleteOneGo) {
@@ -262,7 +262,7 @@ TEST_F(FlushTest, FourOpenChainsLetTheNextCompleteOneGo) {
   Chain(100);
   Flush(600, 0);
   EXPECT_EQ(Open().size(), 5u);
-  EXPECT_EQ(f->nb_align_tested, 1);
+  EXPECT_EQ(f->counters.nb_align_tested, 1);
 }
 
 TEST_F(FlushTest, FinalHandsOverEverythingAndMovesTheTailBack) {
@@ -271,10 +271,10 @@ TEST_F(FlushTest, FinalHandsOverEverythingAndMovesTheTailBack) {
   Chain(995);
   Flush(0, 1);
   EXPECT_TRUE(Open().empty());
-  EXPECT_EQ(f->tuple_last, f->tuple_first);
-  EXPECT_EQ(f->nb_align_tested, 2);
+  EXPECT_EQ(f->chains.tuple_last, f->chains.tuple_first);
+  EXPECT_EQ(f->counters.nb_align_tested, 2);
   Chain(10);  // the list still grows from the sentinel
-  EXPECT_EQ(f->tuple_first->next, f->tuple_last);
+  EXPECT_EQ(f->chains.tuple_first->next, f->chains.tuple_last);
 }
 
 TEST_F(ScanFixture, ProgressDots) {
