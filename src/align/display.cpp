@@ -23,7 +23,6 @@ int display_right_alignment_SG_Border_noflush(int chunk1, int reverse,
                                               const unsigned char* seq1, int from1, int len1,
                                               const unsigned char* seq2, int from2, int len2);
 
-
 // The block being filled: first labels, first letters, symbols, second
 // letters, second labels. Unused places hold 0.
 enum { LINE_LABEL1 = 0, LINE_LETTER1, LINE_SYMBOL, LINE_LETTER2, LINE_LABEL2, LINE_COUNT };

@@ -24,7 +24,6 @@ int right_alignment_SG_PSL_Border(const unsigned char* seq1, int from1, int len1
                                   int* start1, int* start2, int* block_size,
                                   int* block_count, int kind);
 
-
 // The walk state of one alignment. block_size is 0 exactly when the column
 // before is a gap column (or there is none yet), so a pair column then
 // begins a block and a gap column ends nothing.

@@ -24,7 +24,6 @@ int right_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int le
                                     int* first_roll, int* second_roll, int* same_roll,
                                     MA* ma, Feature* feature);
 
-
 // Shifts a letter value into a rolling trinucleotide code. The top six bits
 // of the reset value move out two by two, so the code is complete (0..63)
 // from the third letter after a reset on.
