@@ -12,7 +12,7 @@
 
 #include "core/feature.h"
 #include "core/config.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 

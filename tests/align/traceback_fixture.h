@@ -11,7 +11,7 @@
 #include "core/ma.h"
 #include "core/config.h"
 #include "core/tuple.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace traceback_fixture {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 

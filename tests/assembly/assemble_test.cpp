@@ -13,7 +13,7 @@
 #include "core/config.h"
 #include "core/tuple.h"
 #include "sequence/entropy.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 

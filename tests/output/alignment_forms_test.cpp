@@ -15,7 +15,7 @@
 #include "output/print.h"
 #include "core/tuple.h"
 #include "sequence/sequence_data.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 

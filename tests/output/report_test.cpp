@@ -8,7 +8,7 @@
 #include "core/config.h"
 #include "output/report.h"
 #include "sequence/sequence_data.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 

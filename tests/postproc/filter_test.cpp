@@ -12,7 +12,7 @@
 #include "core/config.h"
 #include "core/tuple.h"
 #include "stats/distance_model.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 

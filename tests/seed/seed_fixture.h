@@ -9,7 +9,7 @@
 
 #include "core/config.h"
 #include "driver/scan_settings.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace seedtest {
 
