@@ -13,10 +13,8 @@ int main(int argc, char** argv) {
     double best = 1e30;
     int letters = 0;
     for (int round = 0; round < ROUNDS; round++) {
-      SequenceData d;
       auto start = std::chrono::steady_clock::now();
-      CreateData(argv[i], &d.data, &d.size, &d.nbchunks, &d.chunkname, &d.chunksize, &d.chunkstart,
-                 d.base_count, d.trinuc_count);
+      SequenceData d = CreateData(argv[i]);
       std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
       if (spent.count() < best) best = spent.count();
       letters = d.size;

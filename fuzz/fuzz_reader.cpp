@@ -35,9 +35,7 @@ std::string describe(const SequenceData& d) {
 // Reads the file and checks the record tables against each other.
 int read_and_check(void* context) {
   ReaderInput* input = static_cast<ReaderInput*>(context);
-  SequenceData d;
-  CreateDataFromDescriptor(input->fd, "fuzz-input", &d.data, &d.size, &d.nbchunks, &d.chunkname,
-                           &d.chunksize, &d.chunkstart, d.base_count, d.trinuc_count);
+  SequenceData d = CreateDataFromDescriptor(input->fd, "fuzz-input");
   if (d.nbchunks < 1 || d.size < 1) std::abort();
   int64_t letters = 0;
   for (int k = 0; k < d.nbchunks; k++) {

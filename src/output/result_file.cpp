@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/fatal.h"
+#include "core/fatal.h"
 
 namespace {
 

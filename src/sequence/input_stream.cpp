@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fatal.h"
+#include "core/fatal.h"
 
 struct InputDecoder {
   z_stream z;

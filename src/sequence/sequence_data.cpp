@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fatal.h"
-#include "driver/parameters.h"
+#include "core/config.h"
+#include "core/fatal.h"
 #include "sequence/input_stream.h"
 
 SequenceData seqdata[2];
@@ -292,20 +292,16 @@ void make_room(Store& s, int64_t letters, int64_t headers) {
 
 }  // namespace
 
-int CreateData(const char* name, unsigned char** data, int* size, int* nbchunks,
-               char*** chunkname, int** chunksize, int** chunkstart, int* base_count,
-               int* trinuc_count) {
+SequenceData CreateData(const char* name) {
   int fd = OpenInputFile(name);
   if (fd < 0) unreadable(name);
-  CreateDataFromDescriptor(fd, name, data, size, nbchunks, chunkname, chunksize, chunkstart,
-                           base_count, trinuc_count);
+  SequenceData records = CreateDataFromDescriptor(fd, name);
   if (fd != STDIN_FILENO) close(fd);
-  return 0;
+  return records;
 }
 
-int CreateDataFromDescriptor(int fd, const char* name, unsigned char** data, int* size,
-                             int* nbchunks, char*** chunkname, int** chunksize, int** chunkstart,
-                             int* base_count, int* trinuc_count) {
+SequenceData CreateDataFromDescriptor(int fd, const char* name) {
+  SequenceData records;
   static const ByteClasses classes = make_byte_classes();
   InputStream input;
   StartInput(&input, fd, name);
@@ -322,8 +318,8 @@ int CreateDataFromDescriptor(int fd, const char* name, unsigned char** data, int
   store.chunkname = nullptr;
   store.chunksize = nullptr;
   store.chunkstart = nullptr;
-  store.base_count = base_count;
-  store.trinuc_count = trinuc_count;
+  store.base_count = records.base_count;
+  store.trinuc_count = records.trinuc_count;
   for (size_t length; (length = ReadInput(&input, block, BLOCK_SIZE)) > 0;) {
     census_block(census, classes, block, length);
     if (census.letters > INT_MAX || census.headers > INT_MAX)
@@ -340,18 +336,18 @@ int CreateDataFromDescriptor(int fd, const char* name, unsigned char** data, int
   if (unsigned char* fitted = static_cast<unsigned char*>(
           std::realloc(store.data, static_cast<size_t>(letters) + 1)))
     store.data = fitted;
-  int records = settle_records(store, name, letters);
+  int count = settle_records(store, name, letters);
   // Everything after the last record reads as 0 (at least the one extra byte).
-  int end = store.chunkstart[records - 1] + store.chunksize[records - 1];
+  int end = store.chunkstart[count - 1] + store.chunksize[count - 1];
   std::memset(store.data + end, 0, static_cast<size_t>(letters - end) + 1);
 
-  *data = store.data;
-  *size = letters;
-  *nbchunks = records;
-  *chunkname = store.chunkname;
-  *chunksize = store.chunksize;
-  *chunkstart = store.chunkstart;
-  return 0;
+  records.data = store.data;
+  records.size = letters;
+  records.nbchunks = count;
+  records.chunkname = store.chunkname;
+  records.chunksize = store.chunksize;
+  records.chunkstart = store.chunkstart;
+  return records;
 }
 
 void CreateDataReverseComplement(const unsigned char* data, int size, int nbchunks,

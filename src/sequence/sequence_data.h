@@ -22,17 +22,12 @@ extern unsigned char* data_rev;
 extern int* dots;
 
 // Reads the multi-FASTA file `name` ("-" for standard input; plain or
-// gzip-compressed) into letter codes, with its record tables, in one pass.
-// The counts are added to what base_count[4] and trinuc_count[64] hold.
-// Returns 0; every error ends the process.
-int CreateData(const char* name, unsigned char** data, int* size, int* nbchunks,
-               char*** chunkname, int** chunksize, int** chunkstart, int* base_count,
-               int* trinuc_count);
-// The same from the descriptor `fd`, already open (it stays open); `name`
-// is used in the messages and names a file without header.
-int CreateDataFromDescriptor(int fd, const char* name, unsigned char** data, int* size,
-                             int* nbchunks, char*** chunkname, int** chunksize, int** chunkstart,
-                             int* base_count, int* trinuc_count);
+// gzip-compressed) into letter codes, with its record tables and its base and
+// trinucleotide counts, in one pass. Every error ends the process.
+SequenceData CreateData(const char* name);
+// The same from the descriptor `fd`, already open (it stays open); `name` is
+// used in the messages and names a file without header.
+SequenceData CreateDataFromDescriptor(int fd, const char* name);
 
 // Allocates *data_rev (size letters plus one trailing 0) and writes the reverse
 // complement of every record at the record's own offset.
