@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "driver/extensions.h"
 #include "driver/fatal.h"
 #include "driver/parameters.h"
 
@@ -257,6 +258,7 @@ void parse_option(int argc, char** argv, int* index) {
   if (is_option(a, "-h", "--help")) usage(0);
   if (is_option(a, "-v", "--version")) version();
   if (read_number_option(argc, argv, index)) return;
+  if (parse_extension_option(argc, argv, index)) return;
   if (is_option(a, "-l", "--lowercase"))
     lowercase_masked = 1;
   else if (is_option(a, "-s", "--sort"))
@@ -459,4 +461,5 @@ void write_usage(FILE* out) {
   std::fputs(
       "                NOTE : -w 0 disables post-processing\n"
       , out);
+  write_extensions_usage(out);
 }

@@ -65,7 +65,7 @@ void configure() {
 
 void read_file(const char* name, SequenceData* d) {
   CreateData(name, &d->data, &d->size, &d->nbchunks, &d->chunkname, &d->chunksize,
-             &d->chunkstart, d->base_count, d->trinuc_count);
+             &d->chunkstart, d->base_count, d->trinuc_count, &d->chunkdefline);
 }
 
 // With one file both sides describe the same data: the file against itself.
