@@ -107,6 +107,13 @@ def main():
               f" x {os.path.basename(files[-1])}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        kinds = {}
+        for what in failures:
+            kind = re.sub(r"\d+", "N", what.split(":")[0])
+            kinds[kind] = kinds.get(kind, 0) + 1
+        for kind, number in sorted(kinds.items()):
+            print(f"{number} failed: {kind}")
     return 1 if failures else 0
 
 
