@@ -257,8 +257,22 @@ def check_psl(work, out, light, maf):
     check(len(d5) == len(mine), "PSL as many lines as -d 5")
     for n, (a, b) in enumerate(zip(mine, d5)):
         check(a[:9] + a[10:13] + a[14:] == b[:9] + b[10:13] + b[14:], f"PSL {n} == -d 5 line")
+    read = {}
+    for h in hsps:
+        ranges = h.query_range_all, h.hit_range_all
+        key = (h.query_id, h.hit_id, min(r[0] for r in ranges[0]), min(r[0] for r in ranges[1]),
+               h.fragments[0].query_strand)
+        read[key] = (h, max(r[1] for r in ranges[0]), max(r[1] for r in ranges[1]))
     for n, (f, m) in enumerate(zip(mine, maf)):
         matches, mism, rep, ncount = map(int, f[:4])
+        h, qe, te = read.get((f[9], f[13], int(f[11]), int(f[15]), 1 if f[8] == "+" else -1),
+                             (None, 0, 0))
+        check(h is not None and (qe, te) == (int(f[12]), int(f[16])),
+              f"blat-psl {n}: the line's ranges")
+        if h is not None:
+            check(h.ident_num == matches + rep and h.mismatch_num == mism
+                  and h.query_gapopen_num == int(f[4]) and h.hit_gapopen_num == int(f[6]),
+                  f"blat-psl {n}: counts as read")
         sizes = [int(x) for x in f[18].rstrip(",").split(",")]
         check(matches + mism + rep + ncount == sum(sizes), f"PSL {n}: counts add up")
         want = [0, 0, 0, 0]
