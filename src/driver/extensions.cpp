@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/options.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/standard_forms.h"
 
 namespace {

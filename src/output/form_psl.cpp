@@ -3,7 +3,7 @@
 
 #include "align/columns.h"
 #include "align/psl.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 #include "output/standard_forms.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "align/columns.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 #include "output/print.h"
 #include "output/standard_forms.h"

@@ -52,9 +52,7 @@ TEST(FirstWord, ReaderKeepsTheDeflines) {
   };
   for (const Case& c : cases) {
     std::string path = write_fixture(c.content);
-    SequenceData d;
-    CreateData(path.c_str(), &d.data, &d.size, &d.nbchunks, &d.chunkname, &d.chunksize,
-               &d.chunkstart, d.base_count, d.trinuc_count, &d.chunkdefline);
+    SequenceData d = CreateData(path.c_str());
     ASSERT_EQ(d.nbchunks, static_cast<int>(c.names.size())) << c.content;
     for (int k = 0; k < d.nbchunks; ++k) {
       EXPECT_EQ(d.chunkname[k], c.names[k] == "@file" ? path : c.names[k]);
