@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PREFIX ?= /usr/local
 
-.PHONY: all build test check demo clean install test-install
+.PHONY: all build test check check-bacterial demo clean install test-install
 
 all: build
 
@@ -15,11 +15,15 @@ build:
 # The full test run (CI): the suite on the release build, the suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the end-to-end runs under
 # ThreadSanitizer, and a bounded run of each fuzzer.
-test: check test-install test-asan test-tsan fuzz
+test: check check-bacterial test-install test-asan test-tsan fuzz
 
 # The suite on the release build alone (the quick check while developing).
 check: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE bacterial
+
+# The standard forms on the bacterial pair, read by the real parsers.
+check-bacterial: build
+	cd $(BUILD) && ctest --output-on-failure -L bacterial
 
 # Only the comparison goes to stdout: the build's own output goes to stderr.
 demo:
@@ -72,7 +76,7 @@ test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DMOXIL_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	rm -rf $(ASAN_LOGS) && mkdir -p $(ASAN_LOGS)
-	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS); status=$$?; \
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -LE bacterial; status=$$?; \
 	  $(CURDIR)/tests/no_sanitizer_reports.sh $(ASAN_LOGS) && exit $$status
 
 test-tsan:
