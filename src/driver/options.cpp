@@ -95,6 +95,15 @@ void open_output(int argc, char** argv, int* index) {
   output_file = file;
 }
 
+void open_dotplot(int argc, char** argv, int* index) {
+  const char* name = option_value(argc, argv, index, "\" found without filename");
+  FILE* file = std::fopen(name, "w");
+  if (file == nullptr) command_line_error("Can't create file \"", name, "\"");
+  if (dotplot_file != nullptr) std::fclose(dotplot_file);
+  dotplot_file = file;
+  dotplot_path = name;
+}
+
 void select_matrix(int argc, char** argv, int* index) {
   ParametersRecord& p = Parameters;
   read_int_argument(argc, argv, index, &p.matrix_preset, 0, 4);
@@ -276,6 +285,8 @@ void parse_option(int argc, char** argv, int* index) {
                            &Parameters.window_max, 0, INT_MAX);
   else if (is_option(a, "-p", "--pattern"))
     read_patterns(argc, argv, index);
+  else if (std::strcmp(a, "--dotplot") == 0)
+    open_dotplot(argc, argv, index);
   else
     command_line_error("\"", a, "\" is not a valid argument");
 }
@@ -458,5 +469,7 @@ void write_usage(FILE* out) {
   std::fprintf(out, "                alignments (default %g)\n", p.window_coef);
   std::fputs(
       "                NOTE : -w 0 disables post-processing\n"
+      "Extensions:\n"
+      "      --dotplot <str> also draw the alignments as a dot plot in this SVG file\n"
       , out);
 }

@@ -11,6 +11,7 @@
 #include "driver/fatal.h"
 #include "driver/options.h"
 #include "driver/parameters.h"
+#include "output/dotplot.h"
 #include "output/print.h"
 #include "output/report.h"
 #include "postproc/sort.h"
@@ -203,6 +204,10 @@ int run_moxil(int argc, char** argv) {
   check_score_range();
   record_loop();
   printResults(results_first);
+  if (dotplot_file != nullptr)
+    writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
+                     plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
+                     Parameters.output_limit);
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
   printStatistics();
