@@ -395,8 +395,8 @@ std::vector<PlotTick> plotTicks(int64_t total) {
     step = std::max<int64_t>(1, std::llround(m * magnitude));
     if (static_cast<double>(step) >= raw) break;
   }
-  const char* unit = step >= 100000 ? "Mb" : step >= 100 ? "kb" : "bp";
-  const double scale = step >= 100000 ? 1e6 : step >= 100 ? 1e3 : 1;
+  const char* unit = total >= 1000000 ? "Mb" : total >= 1000 ? "kb" : "bp";
+  const double scale = total >= 1000000 ? 1e6 : total >= 1000 ? 1e3 : 1;
   for (int64_t at = 0; at <= total; at += step) {
     char label[32];
     if (at == 0)
