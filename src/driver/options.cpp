@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -103,6 +105,20 @@ void open_dotplot(int argc, char** argv, int* index) {
   dotplot_file = file;
   dotplot_path = name;
 }
+
+}  // namespace
+
+void check_dotplot_file() {
+  struct stat plot, results;
+  if (dotplot_file == nullptr || fstat(fileno(dotplot_file), &plot) != 0 ||
+      fstat(fileno(result_stream()), &results) != 0)
+    return;
+  if (!S_ISCHR(plot.st_mode) && plot.st_dev == results.st_dev && plot.st_ino == results.st_ino)
+    command_line_error("\"--dotplot\" and the results name the same file \"",
+                       dotplot_path.c_str(), "\"");
+}
+
+namespace {
 
 void select_matrix(int argc, char** argv, int* index) {
   ParametersRecord& p = Parameters;

@@ -48,6 +48,7 @@ void read_command_line(int argc, char** argv) {
       add_file(argv[i]);
   }
   if (nbfiles == 0) command_line_error("No file found", " ... ", "give at least one file ...");
+  check_dotplot_file();
 }
 
 // Values that depend on several options.
