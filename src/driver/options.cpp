@@ -106,20 +106,6 @@ void open_dotplot(int argc, char** argv, int* index) {
   dotplot_path = name;
 }
 
-}  // namespace
-
-void check_dotplot_file() {
-  struct stat plot, results;
-  if (dotplot_file == nullptr || fstat(fileno(dotplot_file), &plot) != 0 ||
-      fstat(fileno(result_stream()), &results) != 0)
-    return;
-  if (!S_ISCHR(plot.st_mode) && plot.st_dev == results.st_dev && plot.st_ino == results.st_ino)
-    command_line_error("\"--dotplot\" and the results name the same file \"",
-                       dotplot_path.c_str(), "\"");
-}
-
-namespace {
-
 void select_matrix(int argc, char** argv, int* index) {
   ParametersRecord& p = Parameters;
   read_int_argument(argc, argv, index, &p.matrix_preset, 0, 4);
@@ -305,6 +291,16 @@ void parse_option(int argc, char** argv, int* index) {
     open_dotplot(argc, argv, index);
   else
     command_line_error("\"", a, "\" is not a valid argument");
+}
+
+void check_dotplot_file() {
+  struct stat plot, results;
+  if (dotplot_file == nullptr || fstat(fileno(dotplot_file), &plot) != 0 ||
+      fstat(fileno(result_stream()), &results) != 0)
+    return;
+  if (!S_ISCHR(plot.st_mode) && plot.st_dev == results.st_dev && plot.st_ino == results.st_ino)
+    command_line_error("\"--dotplot\" and the results name the same file \"",
+                       dotplot_path.c_str(), "\"");
 }
 
 void read_int_argument(int argc, char** argv, int* index, int* destination, int min, int max) {
