@@ -14,9 +14,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "driver/run.h"
 #include "seed/scan.h"
+#include "stats/distance_model.h"
+#include "stats/karlin.h"
 #include "sequence/sequence_data.h"
 
 extern "C" {
@@ -68,6 +70,8 @@ void reset_globals() {
   lowercase_masked = 0;
   selected_chunk = 0;
   output_file = nullptr;
+  dotplot_file = nullptr;
+  dotplot_path.clear();
   for (int i = 0; i < MAX_SEEDS; i++) {
     gp_motif[i] = nullptr;
     span[i] = 0;
@@ -87,6 +91,9 @@ void reset_globals() {
   data_rev = nullptr;
   dots = nullptr;
   gv_delta_shift = nullptr;
+  gv_base_frequencies = nullptr;
+  gv_pair_probabilities = nullptr;
+  gv_word_pair_probabilities = WordPairProbabilities{};
   for (Feature*& f : features) f = nullptr;
   chunk_first = 0;
   chunk_end = 0;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <tuple>
 
-#include "assembly/ma.h"
-#include "driver/fatal.h"
+#include "core/ma.h"
+#include "core/fatal.h"
 #include "output/forms.h"
 #include "sequence/sequence_data.h"
 
