@@ -1,7 +1,5 @@
 #include "driver/options.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "core/fatal.h"
 #include "core/config.h"
+#include "driver/extensions.h"
 
 namespace {
 
@@ -72,15 +71,6 @@ void open_output(int argc, char** argv, int* index) {
   FILE* file = std::fopen(name, "w");
   if (file == nullptr) command_line_error("Can't create file \"", name, "\"");
   output_file = file;
-}
-
-void open_dotplot(int argc, char** argv, int* index) {
-  const char* name = option_value(argc, argv, index, "\" found without filename");
-  FILE* file = std::fopen(name, "w");
-  if (file == nullptr) command_line_error("Can't create file \"", name, "\"");
-  if (dotplot_file != nullptr) std::fclose(dotplot_file);
-  dotplot_file = file;
-  dotplot_path = name;
 }
 
 void select_matrix(int argc, char** argv, int* index) {
@@ -245,6 +235,7 @@ void parse_option(int argc, char** argv, int* index) {
   if (is_option(a, "-h", "--help")) usage(0);
   if (is_option(a, "-v", "--version")) version();
   if (read_number_option(argc, argv, index)) return;
+  if (parse_extension_option(argc, argv, index)) return;
   if (is_option(a, "-l", "--lowercase"))
     lowercase_masked = 1;
   else if (is_option(a, "-s", "--sort"))
@@ -264,20 +255,8 @@ void parse_option(int argc, char** argv, int* index) {
                            &Parameters.window_max, 0, INT_MAX);
   else if (is_option(a, "-p", "--pattern"))
     read_patterns(argc, argv, index);
-  else if (std::strcmp(a, "--dotplot") == 0)
-    open_dotplot(argc, argv, index);
   else
     command_line_error("\"", a, "\" is not a valid argument");
-}
-
-void check_dotplot_file() {
-  struct stat plot, results;
-  if (dotplot_file == nullptr || fstat(fileno(dotplot_file), &plot) != 0 ||
-      fstat(fileno(result_stream()), &results) != 0)
-    return;
-  if (!S_ISCHR(plot.st_mode) && plot.st_dev == results.st_dev && plot.st_ino == results.st_ino)
-    command_line_error("\"--dotplot\" and the results name the same file \"",
-                       dotplot_path.c_str(), "\"");
 }
 
 void read_int_argument(int argc, char** argv, int* index, int* destination, int min, int max) {

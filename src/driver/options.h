@@ -20,9 +20,6 @@ void read_double_argument(int argc, char** argv, int* index, double* destination
 void read_int_pair_argument(int argc, char** argv, int* index, int* first, int min1, int max1,
                             int* second, int min2, int max2);
 
-// Ends the run when the --dotplot file is the file the results go to.
-void check_dotplot_file();
-
 // Rewrites jokers, computes spans and weights and sorts the seed table by span.
 void PrepareSeeds();
 

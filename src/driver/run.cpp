@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "core/fatal.h"
+#include "driver/extensions.h"
 #include "driver/options.h"
 #include "core/config.h"
 #include "output/dotplot.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/config.h"
+#include "driver/extensions.h"
 
 namespace {
 
@@ -130,7 +131,6 @@ void write_usage(FILE* out) {
   std::fprintf(out, "                alignments (default %g)\n", p.window_coef);
   std::fputs(
       "                NOTE : -w 0 disables post-processing\n"
-      "Extensions:\n"
-      "      --dotplot <str> also draw the alignments as a dot plot in this SVG file\n"
       , out);
+  write_extensions_usage(out);
 }

@@ -10,6 +10,7 @@
 #include "core/ma.h"
 #include "core/fatal.h"
 #include "output/forms.h"
+#include "sequence/first_word.h"
 #include "sequence/sequence_data.h"
 
 namespace {
@@ -119,14 +120,6 @@ std::string xml_text(std::string_view s, int max_chars) {
   }
   for (const std::string& c : characters) text += c;
   return text;
-}
-
-std::string_view first_word(const char* defline) {
-  std::string_view s(defline != nullptr ? defline : "");
-  const size_t begin = s.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  const size_t end = s.find_first_of(" \t\r\n", begin);
-  return s.substr(begin, end == std::string_view::npos ? end : end - begin);
 }
 
 std::string base_name(const std::string& path) {
@@ -358,7 +351,7 @@ PlotAxis plotAxis(const SequenceData& data, const std::string& file) {
   PlotAxis axis;
   axis.file = file;
   axis.nbrecords = data.nbchunks;
-  axis.names = data.chunkname;
+  axis.names = data.chunkdefline != nullptr ? data.chunkdefline : data.chunkname;
   axis.sizes = data.chunksize;
   return axis;
 }
@@ -410,7 +403,7 @@ std::vector<PlotTick> plotTicks(int64_t total) {
 }
 
 std::string plotLabel(const char* defline, int max_chars) {
-  return xml_text(first_word(defline), max_chars);
+  return xml_text(first_word(defline != nullptr ? defline : ""), max_chars);
 }
 
 void writeDotplot(FILE* out, const PlotAxis& x, const PlotAxis& y, bool self,

@@ -231,6 +231,12 @@ TEST(Dotplot, XmlParserAndRendererAcceptThePicture) {
               0);
     EXPECT_GT(read_file(scratch.path() + "/plot.png").size(), 1000u);
   }
+  // Record labels: the first word of each defline, as text.
+  run_moxil(runs[0], scratch.path());
+  const std::string svg = read_file(scratch.path() + "/plot.svg");
+  EXPECT_NE(svg.find(">dwv&lt;&amp;&gt;&quot;a?" "?</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">\xc3\xa9t\xc3\xa9</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("first"), std::string::npos);
 }
 
 }  // namespace
