@@ -14,8 +14,10 @@
 #include <cerrno>
 
 #include "core/fatal.h"
+#include "driver/extensions.h"
 #include "driver/options.h"
 #include "core/config.h"
+#include "output/dotplot.h"
 #include "output/print.h"
 #include "output/result_file.h"
 #include "output/report.h"
@@ -77,6 +79,11 @@ void read_command_line(int argc, char** argv, int* descriptors) {
   }
   if (nbfiles == 0) command_line_error("No file found", " ... ", "give at least one file ...");
   check_output_against_inputs(descriptors, nbfiles);
+  check_dotplot_file();
+  // The results reach their -o file by a rename, which the check above cannot see.
+  if (dotplot_file != nullptr && ResultFileIsInput(fileno(dotplot_file)))
+    command_line_error("\"--dotplot\" and the results name the same file \"",
+                       dotplot_path.c_str(), "\"");
 }
 
 // Values that depend on several options.
@@ -234,6 +241,10 @@ int run_moxil(int argc, char** argv) {
   check_score_range();
   record_loop();
   printResults(results_first);
+  if (dotplot_file != nullptr)
+    writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
+                     plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
+                     Parameters.output_limit);
   FinishResults(result_stream());
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
