@@ -8,6 +8,7 @@
 
 #include "driver/fatal.h"
 #include "driver/parameters.h"
+#include "driver/shard.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ void parse_option(int argc, char** argv, int* index) {
   if (is_option(a, "-h", "--help")) usage(0);
   if (is_option(a, "-v", "--version")) version();
   if (read_number_option(argc, argv, index)) return;
+  if (parse_shard_option(argc, argv, index, &shard_settings)) return;
   if (is_option(a, "-l", "--lowercase"))
     lowercase_masked = 1;
   else if (is_option(a, "-s", "--sort"))
@@ -458,5 +460,12 @@ void write_usage(FILE* out) {
   std::fprintf(out, "                alignments (default %g)\n", p.window_coef);
   std::fputs(
       "                NOTE : -w 0 disables post-processing\n"
+      , out);
+  std::fputs(
+      "Extensions:\n"
+      "      --records <spec> search only these first-file records (e.g. 1-100,205,name)\n"
+      "                       as the whole run searches them (same statistics, E-values)\n"
+      "      --save <file>    write the result list to <file> instead of printing it\n"
+      "      --merge <f1,f2,...> print saved result lists merged as one run prints them\n"
       , out);
 }

@@ -11,6 +11,7 @@
 #include "driver/fatal.h"
 #include "driver/options.h"
 #include "driver/parameters.h"
+#include "driver/shard.h"
 #include "output/print.h"
 #include "output/report.h"
 #include "postproc/sort.h"
@@ -22,6 +23,8 @@
 #include "stats/significance.h"
 
 namespace {
+
+ShardRun shard_run;
 
 void start_up() {
   CreateDefaultSeeds();
@@ -180,14 +183,20 @@ void process_record(int m) {
   MA* last = nullptr;
   mergeStrandLists(features[0], features[1], &first, &last);
   if (p.sort_group > 4) radixSortMA(&first, &last, 1 << 30, 1);
-  MergeSort_MALists(first, last, &results_first, &results_last);
+  if (!keep_record_list(&shard_run, m, first, last))
+    MergeSort_MALists(first, last, &results_first, &results_last);
 }
 
 void record_loop() {
   real_time_spent = static_cast<int>(std::time(nullptr));
   select_records();
   for (int k = 0; k < 4; k++) InitFeature(&features[k]);
-  for (; chunk_first < chunk_end; chunk_first++) process_record(chunk_first);
+  if (shard_run.merging)
+    real_time_spent -= static_cast<int>(merge_saved_lists(shard_settings, features[0], features[1],
+                                                          &results_first, &results_last));
+  else
+    for (; chunk_first < chunk_end; chunk_first++)
+      if (searches_record(shard_run, chunk_first)) process_record(chunk_first);
   int group = Parameters.sort_group;
   if (group == 4 || group == 6 || group == 8) radixSortMA(&results_first, &results_last, 1 << 30, 1);
 }
@@ -197,12 +206,19 @@ void record_loop() {
 int run_moxil(int argc, char** argv) {
   start_up();
   read_command_line(argc, argv);
+  check_shard_options(shard_settings, &shard_run);
   configure();
   read_input();
   compute_statistics();
   check_score_range();
+  select_shard_records(shard_settings, seqdata[0].nbchunks, seqdata[0].chunkname,
+                       filename[0].c_str(), &shard_run);
   record_loop();
-  printResults(results_first);
+  if (shard_run.save_file != nullptr)
+    save_shard_run(&shard_run, features[0], features[1],
+                   static_cast<int>(std::time(nullptr)) - real_time_spent);
+  else
+    printResults(results_first);
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
   printStatistics();
