@@ -463,9 +463,9 @@ void write_usage(FILE* out) {
       , out);
   std::fputs(
       "Extensions:\n"
-      "      --records <spec> search only these first-file records (e.g. 1-100,205,name)\n"
-      "                       as the whole run searches them (same statistics, E-values)\n"
-      "      --save <file>    write the result list to <file> instead of printing it\n"
-      "      --merge <f1,f2,...> print saved result lists merged as one run prints them\n"
+      "      --records <spec> search only the first-file records of <spec> (1-100,205,\n"
+      "               name) with the whole run's statistics and E-values\n"
+      "      --save <file> write the result list to <file> instead of printing it\n"
+      "      --merge <file>,<file>... print saved result lists as one run prints them\n"
       , out);
 }

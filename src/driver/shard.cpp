@@ -143,7 +143,7 @@ void select_shard_records(const ShardSettings& settings, int nbchunks, char* con
   std::string error;
   if (!selectRecords(settings.records, nbchunks, names, &records, &error))
     command_line_error("\"--records ", settings.records.c_str(),
-                       ("\" : " + error + " (first file \"" + file_name + "\")").c_str());
+                       ("\" is not valid for \"" + std::string(file_name) + "\": " + error).c_str());
   run->selecting = true;
   run->selected.assign(static_cast<size_t>(nbchunks), 0);
   for (int m : records) run->selected[static_cast<size_t>(m)] = 1;

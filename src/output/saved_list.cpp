@@ -266,14 +266,18 @@ uint32_t savedListChecksum(uint32_t crc, const void* bytes, size_t length) {
 
 std::string firstOptionDifference(const std::string& ours, const std::string& theirs) {
   const std::vector<std::string> a = split_items(ours), b = split_items(theirs);
+  auto key_of = [](const std::string& item) { return item.substr(0, item.find('=')); };
+  auto value_of = [](const std::string& item) {
+    const size_t equals = item.find('=');
+    return equals == std::string::npos ? std::string("(none)") : item.substr(equals + 1);
+  };
   for (size_t k = 0; k < a.size() || k < b.size(); k++) {
     const std::string x = k < a.size() ? a[k] : "", y = k < b.size() ? b[k] : "";
     if (x == y) continue;
-    const size_t equals = x.find('=');
-    const std::string key = equals == std::string::npos ? x : x.substr(0, equals);
-    const size_t key_length = key.size() + (equals == std::string::npos ? 0 : 1);
-    std::string theirs_value = y.compare(0, key_length, x, 0, key_length) == 0 ? y.substr(key_length) : y;
-    return key + ": " + x.substr(key_length) + " here, " + theirs_value + " in the list";
+    const std::string key = key_of(x.empty() ? y : x);
+    const std::string here = key_of(x) == key ? value_of(x) : "(none)";
+    const std::string there = key_of(y) == key ? value_of(y) : "(none)";
+    return key + ": " + here + " here, " + there + " in the list";
   }
   return "";
 }
