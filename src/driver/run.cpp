@@ -27,6 +27,8 @@ namespace {
 ShardRun shard_run;
 
 void start_up() {
+  shard_settings = ShardSettings{};
+  shard_run = ShardRun{};
   CreateDefaultSeeds();
   substitution_matrix = int_directtable(32, 32);
   ComputeSubstitutionMatrix();
