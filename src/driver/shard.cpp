@@ -13,6 +13,7 @@
 #include "postproc/sort.h"
 #include "sequence/record_selection.h"
 #include "sequence/sequence_data.h"
+#include "stats/significance.h"
 
 ShardSettings shard_settings;
 
@@ -205,15 +206,18 @@ int64_t merge_saved_lists(const ShardSettings& settings, Feature* forward, Featu
     }
     real_time += list.real_time;
   }
-  // Below the limit in every class no run raised a threshold, split or not.
-  for (const StrandCounters& s : sums)
-    for (int64_t count : s.score_classes)
-      if (count > Parameters.output_limit)
-        fatal(EXIT_ERROR,
-              "* Error : the saved lists hold more than %d alignments of one score class (the -O "
-              "limit): a single run raises its score threshold there, so the merge cannot be the "
-              "same\n",
-              Parameters.output_limit);
+  // Every record starts from the same threshold (the whole first file is the
+  // search space). The output limit raises it only in a class whose top is
+  // above it; while no such class holds more candidates than the limit in
+  // all records together, no run raised it, split or not.
+  const int threshold = computeScoreThreshold(Parameters.K, Parameters.Lambda, seqdata[0].size,
+                                              seqdata[1].size, Parameters.evalue);
+  if (classOverOutputLimit(sums, threshold, Parameters.output_limit) >= 0)
+    fatal(EXIT_ERROR,
+          "* Error : the saved lists hold more than %d candidates of one score class above the "
+          "threshold (the -O limit): a single run raises its score threshold there, so the merge "
+          "cannot be the same\n",
+          Parameters.output_limit);
   if (static_cast<int>(by_record.size()) < seqdata[0].nbchunks)
     std::fprintf(stderr,
                  "* Warning : \"the saved lists hold %d of the %d records of the first file\" \n",

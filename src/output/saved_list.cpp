@@ -264,6 +264,14 @@ uint32_t savedListChecksum(uint32_t crc, const void* bytes, size_t length) {
   return static_cast<uint32_t>(value);
 }
 
+int classOverOutputLimit(const StrandCounters counts[2], int threshold, int limit) {
+  for (int i = 0; i < SAVED_SCORE_CLASSES; i++) {
+    if ((int64_t{1} << i) - 1 <= threshold) continue;
+    if (counts[0].score_classes[i] > limit || counts[1].score_classes[i] > limit) return i;
+  }
+  return -1;
+}
+
 std::string firstOptionDifference(const std::string& ours, const std::string& theirs) {
   const std::vector<std::string> a = split_items(ours), b = split_items(theirs);
   auto key_of = [](const std::string& item) { return item.substr(0, item.find('=')); };

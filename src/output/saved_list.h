@@ -78,6 +78,12 @@ struct SavedListCheck {
 bool parseSavedList(const std::string& text, const SavedListCheck& check, SavedList* list,
                     std::string* error);
 
+// The first score class, of either strand, whose top score is above
+// `threshold` and whose count is above `limit`; -1 when there is none. Every
+// record starts from the same threshold, and the output limit raises it only
+// in such a class: without one, no run raised it, split into shards or not.
+int classOverOutputLimit(const StrandCounters counts[2], int threshold, int limit);
+
 // CRC-32 of `length` bytes continuing `crc` (0 to start).
 uint32_t savedListChecksum(uint32_t crc, const void* bytes, size_t length);
 

@@ -222,6 +222,27 @@ TEST(SavedList, RefusalsSayWhy) {
   }
 }
 
+TEST(SavedList, OnlyClassesAboveTheThresholdCanReachTheOutputLimit) {
+  struct Case {
+    int strand, score_class;
+    int64_t count;
+    int threshold, limit, expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, 6, 11, 62, 10, 6},    // top 63 above 62
+           {1, 6, 11, 62, 10, 6},    // either strand
+           {0, 6, 11, 63, 10, -1},   // top 63 not above 63
+           {0, 6, 10, 0, 10, -1},    // at the limit
+           {0, 31, 3000000000, 1000, 1000000, 31},
+           {0, 0, 5, -1, 4, 0},      // class 0 (scores <= 0) under a negative threshold
+       }) {
+    StrandCounters counts[2];
+    counts[c.strand].score_classes[c.score_class] = c.count;
+    EXPECT_EQ(classOverOutputLimit(counts, c.threshold, c.limit), c.expected)
+        << c.score_class << " " << c.threshold;
+  }
+}
+
 TEST(SavedList, OptionDifferenceNamesTheFirstItemThatDiffers) {
   EXPECT_EQ(firstOptionDifference("a=1;b=2;c=3", "a=1;b=5;c=4"), "b: 2 here, 5 in the list");
   EXPECT_EQ(firstOptionDifference("a=1;b=2", "a=1;b=2;c=3"), "c: (none) here, 3 in the list");
