@@ -63,8 +63,8 @@ std::string file_identity(const SequenceData& d) {
 }
 
 // The counters of a context in the saved order.
-StrandCounters counters_of(const Feature* f) {
-  StrandCounters s;
+SavedStrandCounts counters_of(const Feature* f) {
+  SavedStrandCounts s;
   const int counters[SAVED_COUNTERS] = {
       f->nb_keys_removed,   f->nb_single_hit,   f->nb_single_hit_tests, f->nb_single_hit_ext,
       f->nb_chains_built,   f->nb_align_tested, f->nb_align_detected,   f->nb_grouping_tests,
@@ -76,7 +76,7 @@ StrandCounters counters_of(const Feature* f) {
   return s;
 }
 
-void add_counters(Feature* f, const StrandCounters& s) {
+void add_counters(Feature* f, const SavedStrandCounts& s) {
   int* counters[SAVED_COUNTERS] = {
       &f->nb_keys_removed,   &f->nb_single_hit,   &f->nb_single_hit_tests, &f->nb_single_hit_ext,
       &f->nb_chains_built,   &f->nb_align_tested, &f->nb_align_detected,   &f->nb_grouping_tests,
@@ -185,7 +185,7 @@ int64_t merge_saved_lists(const ShardSettings& settings, Feature* forward, Featu
   check.lengths2 = seqdata[1].chunksize;
 
   std::map<int, std::pair<SavedRecordList, const std::string*>> by_record;
-  StrandCounters sums[2];
+  SavedStrandCounts sums[2];
   int64_t real_time = 0;
   for (const std::string& name : settings.merge) {
     SavedList list;

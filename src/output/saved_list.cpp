@@ -62,7 +62,7 @@ void Writer::printf(const char* format, ...) {
   va_end(again);
 }
 
-void write_strand(Writer& w, char name, const StrandCounters& s) {
+void write_strand(Writer& w, char name, const SavedStrandCounts& s) {
   w.text += "strand ";
   w.text += name;
   for (int64_t v : s.counters) w.printf(" %" PRId64, v);
@@ -172,7 +172,7 @@ struct Reader {
   bool done() { return field == line_end || fail("extra fields"); }
 };
 
-bool read_strand(Reader& r, char name, StrandCounters* s) {
+bool read_strand(Reader& r, char name, SavedStrandCounts* s) {
   char got = 0;
   if (!r.line("strand") || !r.word(&got)) return false;
   if (got != name) return r.fail("strands out of order");
@@ -264,7 +264,7 @@ uint32_t savedListChecksum(uint32_t crc, const void* bytes, size_t length) {
   return static_cast<uint32_t>(value);
 }
 
-int classOverOutputLimit(const StrandCounters counts[2], int threshold, int limit) {
+int classOverOutputLimit(const SavedStrandCounts counts[2], int threshold, int limit) {
   for (int i = 0; i < SAVED_SCORE_CLASSES; i++) {
     if ((int64_t{1} << i) - 1 <= threshold) continue;
     if (counts[0].score_classes[i] > limit || counts[1].score_classes[i] > limit) return i;

@@ -35,7 +35,7 @@ constexpr int SAVED_SCORE_CLASSES = 32;
 // single hit, single hit tests, single hit ext.s, chains built, align.
 // tested, align. detected, grouping tests, align. linked, align. postpros;
 // times: pre-proc., chain., align., post-pro.; the output limit's classes.
-struct StrandCounters {
+struct SavedStrandCounts {
   int64_t counters[SAVED_COUNTERS] = {};
   int64_t cpu_us[SAVED_TIMES] = {};
   int64_t score_classes[SAVED_SCORE_CLASSES] = {};
@@ -51,7 +51,7 @@ struct SavedRecordList {
 struct SavedList {
   std::string inputs;   // what identifies the input files
   std::string options;  // what identifies the options that change results
-  StrandCounters strands[2];  // [0] forward, [1] reverse
+  SavedStrandCounts strands[2];  // [0] forward, [1] reverse
   int64_t real_time = 0;      // wall-clock seconds of the run
   std::vector<SavedRecordList> records;  // increasing record index
 };
@@ -82,7 +82,7 @@ bool parseSavedList(const std::string& text, const SavedListCheck& check, SavedL
 // `threshold` and whose count is above `limit`; -1 when there is none. Every
 // record starts from the same threshold, and the output limit raises it only
 // in such a class: without one, no run raised it, split into shards or not.
-int classOverOutputLimit(const StrandCounters counts[2], int threshold, int limit);
+int classOverOutputLimit(const SavedStrandCounts counts[2], int threshold, int limit);
 
 // CRC-32 of `length` bytes continuing `crc` (0 to start).
 uint32_t savedListChecksum(uint32_t crc, const void* bytes, size_t length);

@@ -236,7 +236,7 @@ TEST(SavedList, OnlyClassesAboveTheThresholdCanReachTheOutputLimit) {
            {0, 31, 3000000000, 1000, 1000000, 31},
            {0, 0, 5, -1, 4, 0},      // class 0 (scores <= 0) under a negative threshold
        }) {
-    StrandCounters counts[2];
+    SavedStrandCounts counts[2];
     counts[c.strand].score_classes[c.score_class] = c.count;
     EXPECT_EQ(classOverOutputLimit(counts, c.threshold, c.limit), c.expected)
         << c.score_class << " " << c.threshold;
