@@ -6,10 +6,10 @@
 #include <cstring>
 #include <map>
 
-#include "driver/fatal.h"
-#include "driver/feature.h"
+#include "core/fatal.h"
+#include "core/feature.h"
 #include "driver/options.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "postproc/sort.h"
 #include "sequence/record_selection.h"
 #include "sequence/sequence_data.h"
@@ -65,26 +65,29 @@ std::string file_identity(const SequenceData& d) {
 // The counters of a context in the saved order.
 SavedStrandCounts counters_of(const Feature* f) {
   SavedStrandCounts s;
+  const StrandCounters& c = f->counters;
   const int counters[SAVED_COUNTERS] = {
-      f->nb_keys_removed,   f->nb_single_hit,   f->nb_single_hit_tests, f->nb_single_hit_ext,
-      f->nb_chains_built,   f->nb_align_tested, f->nb_align_detected,   f->nb_grouping_tests,
-      f->nb_align_linked,   f->nb_align_postpros};
+      c.nb_keys_removed, c.nb_single_hit,   c.nb_single_hit_tests, c.nb_single_hit_ext,
+      c.nb_chains_built, c.nb_align_tested, c.nb_align_detected,   c.nb_grouping_tests,
+      c.nb_align_linked, c.nb_align_postpros};
   std::copy(counters, counters + SAVED_COUNTERS, s.counters);
-  const int64_t times[SAVED_TIMES] = {f->cpu_preproc, f->cpu_chain, f->cpu_align, f->cpu_postproc};
+  const int64_t times[SAVED_TIMES] = {f->cpu.preproc, f->cpu.chain, f->cpu.align, f->cpu.postproc};
   std::copy(times, times + SAVED_TIMES, s.cpu_us);
-  std::copy(f->MAcount, f->MAcount + SAVED_SCORE_CLASSES, s.score_classes);
+  std::copy(c.MAcount, c.MAcount + SAVED_SCORE_CLASSES, s.score_classes);
   return s;
 }
 
 void add_counters(Feature* f, const SavedStrandCounts& s) {
+  StrandCounters& c = f->counters;
   int* counters[SAVED_COUNTERS] = {
-      &f->nb_keys_removed,   &f->nb_single_hit,   &f->nb_single_hit_tests, &f->nb_single_hit_ext,
-      &f->nb_chains_built,   &f->nb_align_tested, &f->nb_align_detected,   &f->nb_grouping_tests,
-      &f->nb_align_linked,   &f->nb_align_postpros};
+      &c.nb_keys_removed, &c.nb_single_hit,   &c.nb_single_hit_tests, &c.nb_single_hit_ext,
+      &c.nb_chains_built, &c.nb_align_tested, &c.nb_align_detected,   &c.nb_grouping_tests,
+      &c.nb_align_linked, &c.nb_align_postpros};
   for (int k = 0; k < SAVED_COUNTERS; k++) *counters[k] += static_cast<int>(s.counters[k]);
-  int64_t* times[SAVED_TIMES] = {&f->cpu_preproc, &f->cpu_chain, &f->cpu_align, &f->cpu_postproc};
+  int64_t* times[SAVED_TIMES] = {&f->cpu.preproc, &f->cpu.chain, &f->cpu.align, &f->cpu.postproc};
   for (int k = 0; k < SAVED_TIMES; k++) *times[k] += s.cpu_us[k];
-  for (int k = 0; k < SAVED_SCORE_CLASSES; k++) f->MAcount[k] += static_cast<int>(s.score_classes[k]);
+  for (int k = 0; k < SAVED_SCORE_CLASSES; k++)
+    c.MAcount[k] += static_cast<int>(s.score_classes[k]);
 }
 
 std::string read_whole_file(const std::string& name) {
@@ -141,12 +144,12 @@ void check_shard_options(const ShardSettings& settings, ShardRun* run) {
   }
 }
 
-void select_shard_records(const ShardSettings& settings, int nbchunks, char* const* names,
+void select_shard_records(const ShardSettings& settings, int nbchunks, char* const* deflines,
                           const char* file_name, ShardRun* run) {
   if (!settings.records_given) return;
   std::vector<int> records;
   std::string error;
-  if (!selectRecords(settings.records, nbchunks, names, &records, &error))
+  if (!selectRecords(settings.records, nbchunks, deflines, &records, &error))
     command_line_error("\"--records ", settings.records.c_str(),
                        ("\" is not valid for \"" + std::string(file_name) + "\": " + error).c_str());
   run->selecting = true;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
+#include "core/ma.h"
 #include "output/saved_list.h"
 
 struct Feature;
@@ -43,7 +43,7 @@ void check_shard_options(const ShardSettings& settings, ShardRun* run);
 
 // After the input is read: resolves --records against the first file's
 // records (names and numbers).
-void select_shard_records(const ShardSettings& settings, int nbchunks, char* const* names,
+void select_shard_records(const ShardSettings& settings, int nbchunks, char* const* deflines,
                           const char* file_name, ShardRun* run);
 
 // Whether the record loop searches record m.

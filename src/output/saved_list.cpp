@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fatal.h"
-#include "seed/tuple.h"
+#include "core/fatal.h"
+#include "core/tuple.h"
 
 namespace {
 

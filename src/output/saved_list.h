@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
+#include "core/ma.h"
 
 constexpr int SAVED_LIST_VERSION = 1;
 constexpr int SAVED_COUNTERS = 10;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "sequence/record_word.h"
+#include "sequence/first_word.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool record_number(const std::string& digits, int nbchunks, int64_t* number, std
   return false;
 }
 
-bool select_item(const std::string& item, int nbchunks, char* const* names,
+bool select_item(const std::string& item, int nbchunks, char* const* deflines,
                  std::vector<int>* records, std::string* error) {
   if (item.empty()) {
     *error = "an empty item";
@@ -49,7 +49,7 @@ bool select_item(const std::string& item, int nbchunks, char* const* names,
   }
   const size_t before = records->size();
   for (int k = 0; k < nbchunks; k++)
-    if (isFirstWordOf(names[k], item)) records->push_back(k);
+    if (first_word(deflines[k]) == item) records->push_back(k);
   if (records->size() > before) return true;
   *error = "no record is named \"" + item + "\"";
   return false;
@@ -57,7 +57,7 @@ bool select_item(const std::string& item, int nbchunks, char* const* names,
 
 }  // namespace
 
-bool selectRecords(const std::string& spec, int nbchunks, char* const* names,
+bool selectRecords(const std::string& spec, int nbchunks, char* const* deflines,
                    std::vector<int>* records, std::string* error) {
   records->clear();
   size_t start = 0;
@@ -65,7 +65,7 @@ bool selectRecords(const std::string& spec, int nbchunks, char* const* names,
     const size_t comma = spec.find(',', start);
     const std::string item =
         spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!select_item(item, nbchunks, names, records, error)) return false;
+    if (!select_item(item, nbchunks, deflines, records, error)) return false;
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

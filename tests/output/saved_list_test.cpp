@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "output/saved_list.h"
-#include "seed/tuple.h"
+#include "core/tuple.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 namespace {
 
-// Names as the reader stores them: blanks become '_', leading ones included.
-char name0[] = "_pig1";
-char name1[] = "_pig2";
-char name2[] = "gi|9|ref|NC_1.1|_Phage_lambda,_complete";
-char name3[] = "pig10_a";
+// Deflines as written after the '>'.
+char name0[] = " pig1";
+char name1[] = "\tpig2 second";
+char name2[] = "gi|9|ref|NC_1.1| Phage lambda, complete";
+char name3[] = "pig10 a";
 char name4[] = "12";
 char* const NAMES[] = {name0, name1, name2, name3, name4};
 constexpr int COUNT = 5;
@@ -32,6 +32,7 @@ TEST(RecordSelection, NumbersRangesAndNames) {
            {"pig10", {3}},           // not a prefix match of pig1
            {"gi|9|ref|NC_1.1|", {2}},
            {"pig2,1", {0, 1}},
+           {"12,pig10", {3}},        // the record named 12 is record 5
        }) {
     SCOPED_TRACE(c.spec);
     std::vector<int> records;
