@@ -9,9 +9,11 @@
 #include <ctime>
 
 #include "core/fatal.h"
+#include "driver/extensions.h"
 #include "driver/options.h"
 #include "core/config.h"
 #include "driver/shard.h"
+#include "output/dotplot.h"
 #include "output/print.h"
 #include "output/report.h"
 #include "postproc/sort.h"
@@ -52,6 +54,7 @@ void read_command_line(int argc, char** argv) {
       add_file(argv[i]);
   }
   if (nbfiles == 0) command_line_error("No file found", " ... ", "give at least one file ...");
+  check_dotplot_file();
 }
 
 // Values that depend on several options.
@@ -205,6 +208,8 @@ void record_loop() {
 int run_moxil(int argc, char** argv) {
   start_up();
   read_command_line(argc, argv);
+  if (!shard_settings.save.empty() && dotplot_file != nullptr)
+    command_line_error("\"", "--dotplot", "\" cannot be used with --save: give it to --merge");
   check_shard_options(shard_settings, &shard_run);
   configure();
   read_input();
@@ -213,11 +218,16 @@ int run_moxil(int argc, char** argv) {
   select_shard_records(shard_settings, seqdata[0].nbchunks, seqdata[0].chunkdefline,
                        filename[0].c_str(), &shard_run);
   record_loop();
-  if (shard_run.save_file != nullptr)
+  if (shard_run.save_file != nullptr) {
     save_shard_run(&shard_run, features[0], features[1],
                    static_cast<int>(std::time(nullptr)) - real_time_spent);
-  else
+  } else {
     printResults(results_first);
+    if (dotplot_file != nullptr)
+      writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
+                       plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
+                       Parameters.output_limit);
+  }
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
   printStatistics();

@@ -1,6 +1,7 @@
 // Split runs: shards of the first file's records searched with --records and
 // --save, then printed with --merge, give byte for byte what one run prints,
-// for every form, several sort orders and 1, 2 and 3 shards; and the
+// for every form (-d and --format), several sort orders and 1, 2 and 3
+// shards; and the
 // combinations and saved lists a merge cannot trust are refused.
 #include <gtest/gtest.h>
 
@@ -39,12 +40,18 @@ std::ostream& operator<<(std::ostream& out, const SplitCase& c) { return out << 
 
 class SplitRun : public ::testing::TestWithParam<SplitCase> {};
 
+// Every form the printer has: the six of -d and the standard ones.
+const std::vector<Arguments> FORMS = {
+    {"-d", "0"},           {"-d", "1"},          {"-d", "2"},          {"-d", "3"},
+    {"-d", "4"},           {"-d", "5"},          {"--format", "blast6"}, {"--format", "psl"},
+    {"--format", "bed"},   {"--format", "paf"},  {"--format", "maf"}};
+
 TEST_P(SplitRun, MergedShardsPrintWhatOneRunPrints) {
   const SplitCase& c = GetParam();
   ScratchDirectory dir;
   std::vector<RunResult> single;
-  for (int d = 0; d <= 5; d++) {
-    single.push_back(run_moxil(join(join(c.options, {"-d", std::to_string(d)}), c.files), dir.path()));
+  for (const Arguments& form : FORMS) {
+    single.push_back(run_moxil(join(join(c.options, form), c.files), dir.path()));
     ASSERT_EQ(single.back().status, 0) << single.back().err;
   }
   ASSERT_NE(single[3].out.find('\n'), single[3].out.rfind('\n')) << "no alignment to compare";
@@ -59,13 +66,14 @@ TEST_P(SplitRun, MergedShardsPrintWhatOneRunPrints) {
       EXPECT_EQ(shard.out, "");
       list += (k ? "," : "") + saved;
     }
-    for (int d = 0; d <= 5; d++) {
-      SCOPED_TRACE(std::to_string(c.splits[n].size()) + " shards, -d " + std::to_string(d));
-      RunResult merged = run_moxil(
-          join(join(c.options, {"-d", std::to_string(d), "--merge", list}), c.files), dir.path());
+    for (size_t f = 0; f < FORMS.size(); f++) {
+      SCOPED_TRACE(std::to_string(c.splits[n].size()) + " shards, " + FORMS[f][0] + " " +
+                   FORMS[f][1]);
+      RunResult merged =
+          run_moxil(join(join(c.options, join(FORMS[f], {"--merge", list})), c.files), dir.path());
       EXPECT_EQ(merged.status, 0);
-      EXPECT_EQ(merged.out, single[d].out);
-      EXPECT_EQ(mask_timing(merged.err), mask_timing(single[d].err));
+      EXPECT_EQ(merged.out, single[f].out);
+      EXPECT_EQ(mask_timing(merged.err), mask_timing(single[f].err));
     }
   }
 }
@@ -123,6 +131,17 @@ TEST(SplitRecords, MergingPartOfTheRecordsWarnsAndPrintsThatPart) {
             std::string::npos);
 }
 
+TEST(SplitRecords, MergedShardsDrawTheDotPlotOfOneRun) {
+  ScratchDirectory dir;
+  ASSERT_EQ(run_moxil({"--dotplot", "single.svg", ECO24, KPN8}, dir.path()).status, 0);
+  ASSERT_EQ(run_moxil({"--records", "1-9", "--save", "a.sv", ECO24, KPN8}, dir.path()).status, 0);
+  ASSERT_EQ(run_moxil({"--records", "10-24", "--save", "b.sv", ECO24, KPN8}, dir.path()).status, 0);
+  ASSERT_EQ(run_moxil({"--dotplot", "merged.svg", "--merge", "a.sv,b.sv", ECO24, KPN8}, dir.path()).status, 0);
+  const std::string single = read_file(dir.path() + "/single.svg");
+  EXPECT_NE(single.find("<svg"), std::string::npos);
+  EXPECT_EQ(read_file(dir.path() + "/merged.svg"), single);
+}
+
 std::string command_line_error(const std::string& message) {
   return "** ERROR:\n  " + message + "\n" + read_file(data_directory() + "/usage.txt");
 }
@@ -146,6 +165,8 @@ TEST(SplitRefusals, CombinationsASplitRunCannotReproduce) {
       {{"--merge", "x.sv,"}, "\"--merge\" is followed by an empty file name"},
       {{"--save", "no/such/dir/x.sv"}, "Can't create file \"no/such/dir/x.sv\""},
       {{"--records"}, "\"--records\" found without argument"},
+      {{"--dotplot", "p.svg", "--save", "x.sv"},
+       "\"--dotplot\" cannot be used with --save: give it to --merge"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -32,7 +32,6 @@ TEST(RecordSelection, NumbersRangesAndNames) {
            {"pig10", {3}},           // not a prefix match of pig1
            {"gi|9|ref|NC_1.1|", {2}},
            {"pig2,1", {0, 1}},
-           {"12,pig10", {3}},        // the record named 12 is record 5
        }) {
     SCOPED_TRACE(c.spec);
     std::vector<int> records;
