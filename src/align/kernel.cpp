@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "align/kernel_sweep.h"
 #include "driver/feature.h"
 #include "driver/parameters.h"
 
@@ -10,37 +11,7 @@ namespace {
 
 constexpr int MINF = KERNEL_MINUS_INFINITY;
 
-// One segment read from an anchor: letter i (i >= 1) is seq[origin + step * i].
-struct Segment {
-  const unsigned char* seq;
-  long origin;
-  int step;
-  const unsigned char* letter(int i) const { return seq + (origin + long{step} * i); }
-};
-
-// Where an extension records its best M cell: the cell (i1, i2) reports
-// anchor + step * i in each sequence.
-struct BestCell {
-  int* best;
-  int* pos1;
-  int* pos2;
-  int anchor1;
-  int anchor2;
-  int step;
-};
-
-// One call's lattice: the short and the long segment, the band and the floor.
-struct Sweep {
-  Segment shorter;
-  Segment longer;
-  int ns;
-  int nl;
-  int c;
-  int D;
-  int floor;
-};
-
-// The four rows at the start of buffer01: current M, previous M, current I,
+// The four rows at the start of the buffer: current M, previous M, current I,
 // previous I.
 struct Rows {
   int* Mc;
@@ -49,9 +20,8 @@ struct Rows {
   int* Ip;
 };
 
-Rows initial_rows(int* buffer, int D, int c) {
+Rows initial_rows(int* buffer, int D, int c, int open, int ext) {
   Rows r{buffer, buffer + (D + 1), buffer + 2 * (D + 1), buffer + 3 * (D + 1)};
-  const int open = Parameters.gap_open, ext = Parameters.gap_extend;
   for (int k = 0; k <= D; ++k) {
     r.Mc[k] = r.Ic[k] = 0;  // every call starts from a fresh buffer's contents
     r.Mp[k] = MINF;
@@ -67,18 +37,19 @@ Rows initial_rows(int* buffer, int D, int c) {
 // facing itself in a self comparison scores minus infinity.
 template <bool FixedIsRow>
 struct FixedScore {
+  int* const* matrix;
   const unsigned char* fixed;
   const int* row;
-  explicit FixedScore(const unsigned char* f)
-      : fixed(f), row(FixedIsRow ? substitution_matrix[*f] : nullptr) {}
+  FixedScore(int* const* m, const unsigned char* f)
+      : matrix(m), fixed(f), row(FixedIsRow ? m[*f] : nullptr) {}
   int operator()(const unsigned char* p) const {
     if (p == fixed) return MINF;
-    return FixedIsRow ? row[*p] : substitution_matrix[*p][*fixed];
+    return FixedIsRow ? row[*p] : matrix[*p][*fixed];
   }
 };
 
 template <bool ShortFirst, bool Track>
-inline void consider(int value, int iS, int iL, BestCell* bc) {
+inline void consider(int value, int iS, int iL, KernelBest* bc) {
   if (Track && value > *bc->best) {
     *bc->best = value;
     *bc->pos1 = bc->anchor1 + bc->step * (ShortFirst ? iS : iL);
@@ -93,8 +64,7 @@ inline void kill(Rows& r, int k) { r.Mc[k] = r.Mp[k] = r.Ic[k] = r.Ip[k] = MINF;
 // the corner lies in the current step, the other one in the previous step.
 // That neighbour's value is carried in `run`, so the only serial work along
 // an arm is one addition and one max per cell.
-void gap_values(Rows& r, int lo, int hi, int c) {
-  const int open = Parameters.gap_open, ext = Parameters.gap_extend;
+void gap_values(Rows& r, int lo, int hi, int c, int open, int ext) {
   const int *Mc = r.Mc, *Mp = r.Mp, *Ip = r.Ip;
   int* Ic = r.Ic;
   Ic[c] = std::max({Ip[c - 1] + ext, Ip[c + 1] + ext, Mp[c - 1] + open, Mp[c + 1] + open});
@@ -113,7 +83,7 @@ void gap_values(Rows& r, int lo, int hi, int c) {
 // Runs the sweep; on return r.Mp and r.Ip hold the last step computed.
 // Returns false when it gave up (only the start diagonal was left).
 template <bool ShortFirst, bool Track>
-bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
+bool run_sweep(const KernelSweep& w, int* const* matrix, Rows& r, KernelBest* bc) {
   const int c = w.c, F = w.floor;
   int lo = 0, hi = w.D;
   for (int j = 0; j < w.ns; ++j) {
@@ -122,13 +92,15 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
     // Mp/Ip hold step j - 1 (the initial rows for j = 0), and M is written
     // only at the indices kmin..kmax that lie inside the rectangle.
     const int kmin = std::max(lo, c + j + 1 - w.ns), kmax = std::min(hi, c + w.nl - j - 1);
-    const FixedScore<!ShortFirst> fixed_long(w.longer.letter(j + 1));  // short-ahead arm, k < c
+    // short-ahead arm, k < c
+    const FixedScore<!ShortFirst> fixed_long(matrix, w.longer.letter(j + 1));
     for (int k = kmin; k < c; ++k) {
       const int iS = j + 1 + c - k;
       r.Mc[k] = fixed_long(w.shorter.letter(iS)) + std::max(r.Mp[k], r.Ip[k]);
       consider<ShortFirst, Track>(r.Mc[k], iS, j + 1, bc);
     }
-    const FixedScore<ShortFirst> fixed_short(w.shorter.letter(j + 1));  // corner and long-ahead arm
+    // corner and long-ahead arm
+    const FixedScore<ShortFirst> fixed_short(matrix, w.shorter.letter(j + 1));
     for (int k = c; k <= kmax; ++k) {
       const int iL = j + 1 + k - c;
       r.Mc[k] = fixed_short(w.longer.letter(iL)) + std::max(r.Mp[k], r.Ip[k]);
@@ -137,35 +109,63 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
     while (lo < c && r.Mc[lo] < F && r.Mp[lo] < F) kill(r, lo++);
     while (hi > c && r.Mc[hi] < F && r.Mp[hi] < F) kill(r, hi--);
     if (lo == hi) return false;
-    gap_values(r, lo, hi, c);
+    gap_values(r, lo, hi, c, w.gap_open, w.gap_extend);
     std::swap(r.Mc, r.Mp);
     std::swap(r.Ic, r.Ip);
   }
   return true;
 }
 
-// Orders the two segments short first and runs the sweep in the matching
-// orientation; the first segment is short only when strictly shorter.
-bool sweep_segments(const Segment& s1, int len1, const Segment& s2, int len2, int D,
-                    int floor, Rows& r, BestCell* bc) {
-  const int c = kernel_margin();
-  if (len1 < len2) {
-    Sweep w{s1, s2, len1, len2, c, D, floor};
-    return bc ? run_sweep<true, true>(w, r, bc) : run_sweep<true, false>(w, r, bc);
-  }
-  Sweep w{s2, s1, len2, len1, c, D, floor};
-  return bc ? run_sweep<false, true>(w, r, bc) : run_sweep<false, false>(w, r, bc);
+// The scores of the sweep in flat form, made once per strand context (the
+// matrix is fixed while the search runs).
+const KernelScores* flat_scores(const Feature* feature) {
+  return feature->kernel_scores_ready ? &feature->kernel_scores : nullptr;
 }
 
-int extend(const Segment& s1, int room1, const Segment& s2, int room2, int X, BestCell* bc,
-           Feature* feature) {
-  const int c = kernel_margin(), D = 2 * c;
-  Rows r = initial_rows(feature->buffer01, D, c);
-  if (!sweep_segments(s1, room1, s2, room2, D, -X, r, bc)) return -X;
-  return r.Mp[c];
+// Orders the two segments short first (the first segment is short only when
+// strictly shorter) and runs the sweep, in registers when the band allows.
+KernelRows sweep_segments(const KernelSegment& s1, int len1, const KernelSegment& s2, int len2,
+                          int D, int floor, KernelBest* bc, Feature* feature) {
+  const bool first_short = len1 < len2;
+  const KernelSweep w{first_short ? s1 : s2, first_short ? s2 : s1, std::min(len1, len2),
+                      std::max(len1, len2), kernel_margin(), D, floor, first_short,
+                      Parameters.gap_open, Parameters.gap_extend};
+  const KernelScores* scores = flat_scores(feature);
+  if (scores && kernel_avx2_available() && kernel_avx2_fits(w, BUFFER01_SIZE + 1L))
+    return kernel_sweep_avx2(w, *scores, feature->buffer01, bc);
+  return kernel_sweep_plain(w, substitution_matrix, feature->buffer01, bc);
+}
+
+int extend(const KernelSegment& s1, int room1, const KernelSegment& s2, int room2, int X,
+           KernelBest* bc, Feature* feature) {
+  const int D = 2 * kernel_margin();
+  const KernelRows r = sweep_segments(s1, room1, s2, room2, D, -X, bc, feature);
+  return r.finished ? r.M[kernel_margin()] : -X;
 }
 
 }  // namespace
+
+KernelRows kernel_sweep_plain(const KernelSweep& w, int* const* matrix, int* buffer,
+                              KernelBest* bc) {
+  Rows r = initial_rows(buffer, w.D, w.c, w.gap_open, w.gap_extend);
+  bool finished;
+  if (w.short_first)
+    finished = bc ? run_sweep<true, true>(w, matrix, r, bc) : run_sweep<true, false>(w, matrix, r, bc);
+  else
+    finished = bc ? run_sweep<false, true>(w, matrix, r, bc) : run_sweep<false, false>(w, matrix, r, bc);
+  return KernelRows{r.Mp, r.Ip, finished};
+}
+
+void kernel_score_tables(int* const* matrix, KernelScores* scores) {
+  scores->small = true;
+  for (int a = 0; a < 32; ++a)
+    for (int b = 0; b < 32; ++b) {
+      const int x = matrix[a][b];
+      scores->first[a * 32 + b] = scores->second[b * 32 + a] = x;
+      scores->first8[a * 32 + b] = scores->second8[b * 32 + a] = static_cast<signed char>(x);
+      if (x < -128 || x > 127) scores->small = false;
+    }
+}
 
 int kernel_margin() { return delta + 1; }
 
@@ -173,26 +173,26 @@ int alignment_SG_score_Border(const unsigned char* seq1, int from1, int len1,
                               const unsigned char* seq2, int from2, int len2, int limit,
                               Feature* feature) {
   const int c = kernel_margin(), diff = std::abs(len1 - len2), D = diff + 2 * c;
-  Rows r = initial_rows(feature->buffer01, D, c);
-  const Segment a{seq1, from1 - 1L, 1}, b{seq2, from2 - 1L, 1};
-  if (!sweep_segments(a, len1, b, len2, D, -limit, r, nullptr)) return -limit;
-  return std::max(r.Mp[c + diff], r.Ip[c + diff]);
+  const KernelSegment a{seq1, from1 - 1L, 1}, b{seq2, from2 - 1L, 1};
+  const KernelRows r = sweep_segments(a, len1, b, len2, D, -limit, nullptr, feature);
+  if (!r.finished) return -limit;
+  return std::max(r.M[c + diff], r.I[c + diff]);
 }
 
 int left_alignment_SG_score_Border(const unsigned char* seq1, int start1, int room1,
                                    const unsigned char* seq2, int start2, int room2, int X,
                                    int* best, int* new_start1, int* new_start2,
                                    Feature* feature) {
-  BestCell bc{best, new_start1, new_start2, start1, start2, -1};
-  return extend(Segment{seq1, start1, -1}, room1, Segment{seq2, start2, -1}, room2, X, &bc,
-                feature);
+  KernelBest bc{best, new_start1, new_start2, start1, start2, -1};
+  return extend(KernelSegment{seq1, start1, -1}, room1, KernelSegment{seq2, start2, -1}, room2, X,
+                &bc, feature);
 }
 
 int right_alignment_SG_score_Border(const unsigned char* seq1, int end1, int room1,
                                     const unsigned char* seq2, int end2, int room2, int X,
                                     int* best, int* new_end1, int* new_end2,
                                     Feature* feature) {
-  BestCell bc{best, new_end1, new_end2, end1, end2, 1};
-  return extend(Segment{seq1, end1 - 1L, 1}, room1, Segment{seq2, end2 - 1L, 1}, room2, X, &bc,
-                feature);
+  KernelBest bc{best, new_end1, new_end2, end1, end2, 1};
+  return extend(KernelSegment{seq1, end1 - 1L, 1}, room1, KernelSegment{seq2, end2 - 1L, 1}, room2,
+                X, &bc, feature);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "align/kernel_sweep.h"
 #include "assembly/ma.h"
 #include "seed/tuple.h"
 
@@ -54,6 +55,10 @@ struct Feature {
   int diag_mask;
   int* last_tuple_pos_with_diag;
   tuple** last_tuple_ptr_with_diag;
+  // The substitution matrix in the flat form of the gapped kernel's vector
+  // sweep (row-first, then transposed), filled when a scan starts.
+  int kernel_scores_ready;
+  KernelScores kernel_scores;
 };
 
 constexpr int BUFFER01_SIZE = 4194304;

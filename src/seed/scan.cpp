@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "align/kernel_sweep.h"
 #include "assembly/assemble.h"
 #include "driver/fatal.h"
 #include "driver/feature.h"
@@ -197,6 +198,8 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Featur
     st.ptr[i] = nullptr;
   }
   feature->diag_mask = st.mask;
+  kernel_score_tables(substitution_matrix, &feature->kernel_scores);
+  feature->kernel_scores_ready = 1;
   feature->last_tuple_pos_with_diag = st.pos;
   feature->last_tuple_ptr_with_diag = st.ptr;
   charge_cpu(feature, &feature->cpu_preproc);
