@@ -61,7 +61,11 @@ void resolve_overlaps(const Assembly& a, tuple* x, tuple* y) {
   ResolveOverlaps(x, y, a.feature->diag_shift);
 }
 
-void free_one(const Assembly& a, tuple* prev, tuple* t) { FreeTupleRange(a.cell, prev, t, t); }
+void free_range(const Assembly& a, tuple* prev, tuple* first, tuple* last) {
+  FreeTupleRange(a.cell, prev, first, last, &a.feature->tuple_pool);
+}
+
+void free_one(const Assembly& a, tuple* prev, tuple* t) { free_range(a, prev, t, t); }
 
 // The tuple before `target` in the chain that continues from `from`.
 tuple* before(tuple* from, const tuple* target) {
@@ -102,7 +106,7 @@ bool try_merge(const Assembly& a, Group& g, tuple* B) {
     const int JBC = join(a, B, C, sC + xdrop);
     if (int64_t{JAC} + sC > int64_t{J} + sB + JBC + sC) {
       resolve_overlaps(a, g.A, C);
-      FreeTupleRange(a.cell, g.A, B, before(B, C));
+      free_range(a, g.A, B, before(B, C));
       return true;
     }
   }
@@ -214,7 +218,7 @@ void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
     if (g.S > feature->min_score)  // B starts a new group
       finish(a, g.F, g.A, nullptr, g.S);
     else
-      FreeTupleRange(cell, nullptr, g.F, g.A);
+      FreeTupleRange(cell, nullptr, g.F, g.A, &feature->tuple_pool);
     g = Group{B, B, sB, nullptr, 0};
   }
   finish(a, g.F, g.A, nullptr, g.S);
@@ -258,7 +262,7 @@ void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, in
     accepted = E2 > Parameters.min_entropy;
   }
   if (!accepted) {
-    FreeTupleRange(cell, prev, first, last);
+    FreeTupleRange(cell, prev, first, last, &feature->tuple_pool);
     return;
   }
   if (estimate_left) T += extend_left(a, first, &start1v, &start2v);

@@ -8,6 +8,7 @@
 #include "align/kernel_sweep.h"
 #include "assembly/ma.h"
 #include "seed/tuple.h"
+#include "seed/tuple_pool.h"
 
 struct Feature {
   unsigned char* seq;
@@ -55,8 +56,10 @@ struct Feature {
   int diag_mask;
   int* last_tuple_pos_with_diag;
   tuple** last_tuple_ptr_with_diag;
+  // Tuples and chain cells of this context.
+  TuplePool tuple_pool;
   // The substitution matrix in the flat form of the gapped kernel's vector
-  // sweep (row-first, then transposed), filled when a scan starts.
+  // sweep, filled when a scan starts.
   int kernel_scores_ready;
   KernelScores kernel_scores;
 };

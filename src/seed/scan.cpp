@@ -52,7 +52,7 @@ static TupleList* NewCell(const char* variable) {
 TupleList* CreateTupleList() { return NewCell("tl"); }
 
 void StartChain(tuple* t, Feature* feature) {
-  TupleList* cell = NewCell("_tl_tmp");
+  TupleList* cell = PoolCell(&feature->tuple_pool);
   cell->tuples = t;
   feature->tuple_last->next = cell;
   feature->tuple_last = cell;
@@ -64,6 +64,17 @@ void FreeTupleListCell(TupleList*& cur, TupleList* prev, TupleList*& last) {
   FreeTuples(cur->tuples);
   if (last == cur) last = prev;
   std::free(cur);
+  cur = next;
+}
+
+// FreeTupleListCell for the cells and tuples of the context's pool.
+static void ReleaseTupleListCell(TuplePool* pool, TupleList*& cur, TupleList* prev,
+                                 TupleList*& last) {
+  TupleList* next = cur->next;
+  prev->next = next;
+  PoolReleaseTuples(pool, cur->tuples);
+  if (last == cur) last = prev;
+  PoolReleaseCell(pool, cur);
   cur = next;
 }
 
@@ -110,7 +121,7 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
     PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
     AssembleTupleList(cur, s1, L1, s2, L2, feature);
-    FreeTupleListCell(cur, prev, feature->tuple_last);
+    ReleaseTupleListCell(&feature->tuple_pool, cur, prev, feature->tuple_last);
   }
 }
 
