@@ -8,6 +8,7 @@
 #include "align/kernel_sweep.h"
 #include "assembly/ma.h"
 #include "seed/tuple.h"
+#include "seed/diag_tables.h"
 #include "seed/tuple_pool.h"
 
 struct Feature {
@@ -56,6 +57,8 @@ struct Feature {
   int diag_mask;
   int* last_tuple_pos_with_diag;
   tuple** last_tuple_ptr_with_diag;
+  // Diagonal tables kept from one scan to the next.
+  DiagTables diag_tables;
   // Tuples and chain cells of this context.
   TuplePool tuple_pool;
   // The substitution matrix in the flat form of the gapped kernel's vector

@@ -166,8 +166,8 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
     ScanRecord<ScanKind::Two>(st, chunkstart2[c], s2total, feature);
     feature->chunk2 += 1;
   }
-  std::free(st.used);
   EndScan(st, feature);
+  std::free(st.used);
   return 0;
 }
 
@@ -199,15 +199,9 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Featur
   st.nused = 0;
   feature->clock_mark = cpu_clock_us();
   for (int s = 0; s < nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
-  const size_t slots = (size_t)st.mask + 1;
-  st.pos = (int*)std::malloc(slots * sizeof(int));
-  if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");
-  st.ptr = (tuple**)std::malloc(slots * sizeof(tuple*));
-  if (!st.ptr) allocation_error("last_tuple_ptr_with_diag", "errmessage()");
-  for (size_t i = 0; i < slots; i++) {
-    st.pos[i] = -1;
-    st.ptr[i] = nullptr;
-  }
+  ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);
+  st.pos = feature->diag_tables.pos;
+  st.ptr = feature->diag_tables.ptr;
   feature->diag_mask = st.mask;
   kernel_score_tables(substitution_matrix, &feature->kernel_scores);
   feature->kernel_scores_ready = 1;
@@ -219,8 +213,11 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Featur
 void EndScan(ScanState& st, Feature* feature) {
   feature->last_tuple_pos_with_diag = nullptr;
   feature->last_tuple_ptr_with_diag = nullptr;
-  std::free(st.pos);
-  std::free(st.ptr);
+  // The tables are left clear for the next scan: the slots recorded in the
+  // last record, or (list overflowed, or a self scan without list) all of
+  // this scan's slots.
+  if (!st.used) st.nused = DIAG_USED_SIZE;
+  ResetDiagonals(st);
   for (int s = 0; s < nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
   std::free(feature->tuple_first);
