@@ -4,8 +4,7 @@
 #include <cstdlib>
 
 #include "align/kernel_sweep.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
 
 namespace {
 
@@ -37,10 +36,10 @@ Rows initial_rows(int* buffer, int D, int c, int open, int ext) {
 // facing itself in a self comparison scores minus infinity.
 template <bool FixedIsRow>
 struct FixedScore {
-  int* const* matrix;
+  const int* const* matrix;
   const unsigned char* fixed;
   const int* row;
-  FixedScore(int* const* m, const unsigned char* f)
+  FixedScore(const int* const* m, const unsigned char* f)
       : matrix(m), fixed(f), row(FixedIsRow ? m[*f] : nullptr) {}
   int operator()(const unsigned char* p) const {
     if (p == fixed) return MINF;
@@ -83,7 +82,7 @@ void gap_values(Rows& r, int lo, int hi, int c, int open, int ext) {
 // Runs the sweep; on return r.Mp and r.Ip hold the last step computed.
 // Returns false when it gave up (only the start diagonal was left).
 template <bool ShortFirst, bool Track>
-bool run_sweep(const KernelSweep& w, int* const* matrix, Rows& r, KernelBest* bc) {
+bool run_sweep(const KernelSweep& w, const int* const* matrix, Rows& r, KernelBest* bc) {
   const int c = w.c, F = w.floor;
   int lo = 0, hi = w.D;
   for (int j = 0; j < w.ns; ++j) {
@@ -116,36 +115,32 @@ bool run_sweep(const KernelSweep& w, int* const* matrix, Rows& r, KernelBest* bc
   return true;
 }
 
-// The scores of the sweep in flat form, made once per strand context (the
-// matrix is fixed while the search runs).
-const KernelScores* flat_scores(const Feature* feature) {
-  return feature->kernel_scores_ready ? &feature->kernel_scores : nullptr;
-}
-
 // Orders the two segments short first (the first segment is short only when
 // strictly shorter) and runs the sweep, in registers when the band allows.
 KernelRows sweep_segments(const KernelSegment& s1, int len1, const KernelSegment& s2, int len2,
-                          int D, int floor, KernelBest* bc, Feature* feature) {
+                          int D, int floor, KernelBest* bc, const KernelScoring& scoring,
+                          int* rows) {
   const bool first_short = len1 < len2;
   const KernelSweep w{first_short ? s1 : s2, first_short ? s2 : s1, std::min(len1, len2),
-                      std::max(len1, len2), kernel_margin(), D, floor, first_short,
-                      Parameters.gap_open, Parameters.gap_extend};
-  const KernelScores* scores = flat_scores(feature);
-  if (scores && kernel_avx2_available() && kernel_avx2_fits(w, BUFFER01_SIZE + 1L))
-    return kernel_sweep_avx2(w, *scores, feature->buffer01, bc);
-  return kernel_sweep_plain(w, substitution_matrix, feature->buffer01, bc);
+                      std::max(len1, len2), kernel_margin(scoring), D, floor, first_short,
+                      scoring.gap_open, scoring.gap_extend};
+  const KernelScores* scores = scoring.vector_scores;
+  if (scores && scores->ready && kernel_avx2_available() &&
+      kernel_avx2_fits(w, BUFFER01_SIZE + 1L))  // rows: a context's buffer01
+    return kernel_sweep_avx2(w, *scores, rows, bc);
+  return kernel_sweep_plain(w, scoring.matrix, rows, bc);
 }
 
 int extend(const KernelSegment& s1, int room1, const KernelSegment& s2, int room2, int X,
-           KernelBest* bc, Feature* feature) {
-  const int D = 2 * kernel_margin();
-  const KernelRows r = sweep_segments(s1, room1, s2, room2, D, -X, bc, feature);
-  return r.finished ? r.M[kernel_margin()] : -X;
+           KernelBest* bc, const KernelScoring& scoring, int* rows) {
+  const int D = 2 * kernel_margin(scoring);
+  const KernelRows r = sweep_segments(s1, room1, s2, room2, D, -X, bc, scoring, rows);
+  return r.finished ? r.M[kernel_margin(scoring)] : -X;
 }
 
 }  // namespace
 
-KernelRows kernel_sweep_plain(const KernelSweep& w, int* const* matrix, int* buffer,
+KernelRows kernel_sweep_plain(const KernelSweep& w, const int* const* matrix, int* buffer,
                               KernelBest* bc) {
   Rows r = initial_rows(buffer, w.D, w.c, w.gap_open, w.gap_extend);
   bool finished;
@@ -156,7 +151,8 @@ KernelRows kernel_sweep_plain(const KernelSweep& w, int* const* matrix, int* buf
   return KernelRows{r.Mp, r.Ip, finished};
 }
 
-void kernel_score_tables(int* const* matrix, KernelScores* scores) {
+void kernel_score_tables(const int* const* matrix, KernelScores* scores) {
+  scores->ready = true;
   scores->small = true;
   for (int a = 0; a < 32; ++a)
     for (int b = 0; b < 32; ++b) {
@@ -167,14 +163,12 @@ void kernel_score_tables(int* const* matrix, KernelScores* scores) {
     }
 }
 
-int kernel_margin() { return delta + 1; }
-
 int alignment_SG_score_Border(const unsigned char* seq1, int from1, int len1,
                               const unsigned char* seq2, int from2, int len2, int limit,
-                              Feature* feature) {
-  const int c = kernel_margin(), diff = std::abs(len1 - len2), D = diff + 2 * c;
+                              const KernelScoring& scoring, int* rows) {
+  const int c = kernel_margin(scoring), diff = std::abs(len1 - len2), D = diff + 2 * c;
   const KernelSegment a{seq1, from1 - 1L, 1}, b{seq2, from2 - 1L, 1};
-  const KernelRows r = sweep_segments(a, len1, b, len2, D, -limit, nullptr, feature);
+  const KernelRows r = sweep_segments(a, len1, b, len2, D, -limit, nullptr, scoring, rows);
   if (!r.finished) return -limit;
   return std::max(r.M[c + diff], r.I[c + diff]);
 }
@@ -182,17 +176,17 @@ int alignment_SG_score_Border(const unsigned char* seq1, int from1, int len1,
 int left_alignment_SG_score_Border(const unsigned char* seq1, int start1, int room1,
                                    const unsigned char* seq2, int start2, int room2, int X,
                                    int* best, int* new_start1, int* new_start2,
-                                   Feature* feature) {
+                                   const KernelScoring& scoring, int* rows) {
   KernelBest bc{best, new_start1, new_start2, start1, start2, -1};
   return extend(KernelSegment{seq1, start1, -1}, room1, KernelSegment{seq2, start2, -1}, room2, X,
-                &bc, feature);
+                &bc, scoring, rows);
 }
 
 int right_alignment_SG_score_Border(const unsigned char* seq1, int end1, int room1,
                                     const unsigned char* seq2, int end2, int room2, int X,
                                     int* best, int* new_end1, int* new_end2,
-                                    Feature* feature) {
+                                    const KernelScoring& scoring, int* rows) {
   KernelBest bc{best, new_end1, new_end2, end1, end2, 1};
   return extend(KernelSegment{seq1, end1 - 1L, 1}, room1, KernelSegment{seq2, end2 - 1L, 1}, room2,
-                X, &bc, feature);
+                X, &bc, scoring, rows);
 }

@@ -58,14 +58,15 @@ struct KernelScores {
   signed char first8[32 * 32];
   signed char second8[32 * 32];
   bool small;
+  bool ready;  // filled by kernel_score_tables
 };
-void kernel_score_tables(int* const* matrix, KernelScores* scores);
+void kernel_score_tables(const int* const* matrix, KernelScores* scores);
 
 // The four rows (current M, previous M, current I, previous I) lie at the
 // start of buffer, which holds `capacity` ints. The plain sweep reads the
 // matrix; the AVX2 sweep reads the flat tables and needs
 // kernel_avx2_fits().
-KernelRows kernel_sweep_plain(const KernelSweep& w, int* const* matrix, int* buffer,
+KernelRows kernel_sweep_plain(const KernelSweep& w, const int* const* matrix, int* buffer,
                               KernelBest* bc);
 bool kernel_avx2_available();
 bool kernel_avx2_fits(const KernelSweep& w, long capacity);

@@ -9,9 +9,6 @@
 
 #include "align/kernel.h"
 #include "align/kernel_sweep.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "support/fixture.h"
 
 namespace {
 
