@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/config.h"
+#include "driver/extensions.h"
 
 namespace {
 
@@ -131,4 +132,5 @@ void write_usage(FILE* out) {
   std::fputs(
       "                NOTE : -w 0 disables post-processing\n"
       , out);
+  write_extensions_usage(out);
 }

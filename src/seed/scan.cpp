@@ -167,7 +167,8 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   st.nused = 0;
   st.sink = &sink;
   feature->cpu.mark = cpu_clock_us();
-  for (int s = 0; s < st.cfg.nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++)
+    st.index[s] = CreateKeyList(s1, L1, st.cfg.seeds, s, st.cfg.trim, feature);
   ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);
   st.pos = feature->diag_tables.pos;
   st.ptr = feature->diag_tables.ptr;
@@ -185,7 +186,7 @@ void EndScan(ScanState& st, Feature* feature) {
   // this scan's slots.
   if (!st.used) st.nused = DIAG_USED_SIZE;
   ResetDiagonals(st);
-  for (int s = 0; s < st.cfg.nbseeds; s++) FreeKeyList(&st.index[s]);
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
   std::free(feature->chains.tuple_first);
   feature->chains.tuple_first = feature->chains.tuple_last = nullptr;
