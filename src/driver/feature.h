@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "assembly/ma.h"
+#include "driver/parameters.h"
+#include "seed/key_table.h"
 #include "seed/tuple.h"
 
 struct Feature {
@@ -30,16 +32,16 @@ struct Feature {
   int64_t cpu_chain;
   int64_t cpu_align;
   int64_t cpu_postproc;
-  int nb_keys_removed;
-  int nb_single_hit;
-  int nb_single_hit_tests;
-  int nb_single_hit_ext;
-  int nb_align_tested;
-  int nb_chains_built;
-  int nb_align_detected;
-  int nb_grouping_tests;
-  int nb_align_postpros;
-  int nb_align_linked;
+  int64_t nb_keys_removed;
+  int64_t nb_single_hit;
+  int64_t nb_single_hit_tests;
+  int64_t nb_single_hit_ext;
+  int64_t nb_align_tested;
+  int64_t nb_chains_built;
+  int64_t nb_align_detected;
+  int64_t nb_grouping_tests;
+  int64_t nb_align_postpros;
+  int64_t nb_align_linked;
   int group_window;
   int group_reach;
   QueueCell* group_queue_head;
@@ -54,6 +56,8 @@ struct Feature {
   int diag_mask;
   int* last_tuple_pos_with_diag;
   tuple** last_tuple_ptr_with_diag;
+  // Key table buffers of every seed, reused from one record to the next.
+  KeyTableSpace key_tables[MAX_SEEDS];
 };
 
 constexpr int BUFFER01_SIZE = 4194304;

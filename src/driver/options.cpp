@@ -244,6 +244,8 @@ bool read_number_option(int argc, char** argv, int* index) {
     read_int_argument(argc, argv, index, &p.alpha_pct, 1, 99);
   } else if (is_option(a, "-i", "--indels")) {
     read_int_argument(argc, argv, index, &p.indel_pct, 0, 100);
+  } else if (std::strcmp(a, "--max-occ") == 0) {
+    read_int_argument(argc, argv, index, &p.max_occ, 1, INT_MAX);
   } else {
     return false;
   }
@@ -458,5 +460,10 @@ void write_usage(FILE* out) {
   std::fprintf(out, "                alignments (default %g)\n", p.window_coef);
   std::fputs(
       "                NOTE : -w 0 disables post-processing\n"
+      , out);
+  std::fputs(
+      "Extensions:\n"
+      "      --max-occ <int> leave out of the index every seed code that occurs more\n"
+      "               than <int> times in the indexed sequence (default: no limit)\n"
       , out);
 }

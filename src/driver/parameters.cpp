@@ -55,6 +55,7 @@ ParametersRecord Parameters = {
                           keyFirstIdentity, keySecondIdentity},
     /* chunk_order_table */ {nullptr, nullptr, nullptr, nullptr, chunkKeyFirst,
                              chunkKeySecond, chunkKeyFirst, chunkKeySecond, chunkKeyBoth},
+    /* max_occ */ 0,
 };
 // clang-format on
 

@@ -50,6 +50,7 @@ struct ParametersRecord {
   int letter_masked[32];
   SortKey sort_key_table[9];
   SortKey chunk_order_table[9];
+  int max_occ;  // --max-occ: keys seen more often in a record are left out; 0: no cap
 };
 
 extern ParametersRecord Parameters;
