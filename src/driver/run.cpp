@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "driver/fatal.h"
+#include "core/fatal.h"
 #include "driver/options.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/print.h"
 #include "output/report.h"
 #include "postproc/sort.h"
@@ -60,13 +60,10 @@ void configure() {
   rho = waiting_time_distrib_2(1.0 - p.mutation_rate, bitweight[0] / 2, p.alpha);
   delta = computeDelta(p.indel_rate, rho, p.alpha);
   chain_span = rho + delta + 1;
-  initialise_deltashift();
+  initialise_deltashift(delta);
 }
 
-void read_file(const char* name, SequenceData* d) {
-  CreateData(name, &d->data, &d->size, &d->nbchunks, &d->chunkname, &d->chunksize,
-             &d->chunkstart, d->base_count, d->trinuc_count);
-}
+void read_file(const char* name, SequenceData* d) { *d = CreateData(name); }
 
 // With one file both sides describe the same data: the file against itself.
 void read_input() {
@@ -86,7 +83,7 @@ void compute_statistics() {
   computeWordMutationProbabilities(first.trinuc_count, seqdata[1].trinuc_count);
   BaseFrequencies frequencies = computeBaseFrequencies(seqdata[0].base_count, seqdata[1].base_count);
   PairProbabilities pairs = computePairProbabilities(frequencies);
-  if (!full_matrix_given && adjustMatrixToComposition())
+  if (!full_matrix_given && adjustMatrixToComposition(substitution_matrix, gv_pair_probabilities))
     std::fputs(
         "* Warning : \"substitution matrix was modified due to sequences composition bias\" \n",
         stderr);
@@ -147,7 +144,7 @@ void start_worker(Feature* f, int reverse, int m, int length, int threshold) {
   unsigned char* letters = reverse ? data_rev : seqdata[0].data;
   f->ma_first = nullptr;
   f->ma_last = nullptr;
-  f->scan_pos = 0;
+  f->chains.scan_pos = 0;
   f->chunk2 = 0;
   f->diag_shift = 0;
   f->dots_done = 0;
@@ -170,7 +167,7 @@ void process_record(int m) {
                        "\" is too small to be indexed, please change the seed with the -p ##-# "
                        "parameter");
   int threshold =
-      computeScoreThreshold(p.K, p.Lambda, firstSearchLength(m), seqdata[1].size, p.evalue);
+      computeScoreThreshold(p.K, p.Lambda, firstSearchLength(seqdata[0], selected_chunk, m), seqdata[1].size, p.evalue);
   if (p.strand_mode != 1) start_worker(features[0], 0, m, length, threshold);
   if (p.strand_mode != 0) start_worker(features[1], 1, m, length, threshold);
   if (p.strand_mode != 1) pthread_join(features[0]->thread, nullptr);

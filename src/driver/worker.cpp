@@ -2,9 +2,11 @@
 // alignments of one strand of one first-file record.
 #include <pthread.h>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "driver/run.h"
+#include "driver/scan_settings.h"
+#include "assembly/assemble.h"
 #include "postproc/filter.h"
 #include "postproc/regroup.h"
 #include "postproc/sort.h"
@@ -16,14 +18,17 @@ namespace {
 // Fills f's alignment list: the record against the whole second file, or,
 // for a single one-record file, the record against itself.
 void scan(Feature* f) {
+  AssemblySink assembler(f);
+  ScanSettings settings = RunScanSettings();
+  settings.dot_budget = RecordDotBudget(f->chunk1);
   const SequenceData& second = seqdata[1];
   if (nbfiles == 2 || seqdata[0].nbchunks > 1) {
     ScanTwoSequences(f->seq, f->seqlen, second.data, second.size, second.nbchunks,
-                     second.chunksize, second.chunkstart, f);
+                     second.chunksize, second.chunkstart, settings, f, assembler);
   } else if (f->reverse == 1) {
-    ScanSelfReverse(f->seq, seqdata[0].data + seqdata[0].chunkstart[f->chunk1], f->seqlen, f);
+    ScanSelfReverse(f->seq, seqdata[0].data + seqdata[0].chunkstart[f->chunk1], f->seqlen, settings, f, assembler);
   } else {
-    ScanSelfForward(f->seq, f->seqlen, f);
+    ScanSelfForward(f->seq, f->seqlen, settings, f, assembler);
   }
 }
 
@@ -41,6 +46,6 @@ void* worker(void* arg) {
   progress_step(4);
   if (f->ma_first != nullptr) sortWorkerList(f);
   progress_step(5);
-  charge_cpu(f, &f->cpu_postproc);
+  charge_cpu(&f->cpu, &f->cpu.postproc);
   pthread_exit(nullptr);
 }

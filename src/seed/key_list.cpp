@@ -1,8 +1,8 @@
 #include "seed/key_list.h"
 
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/config.h"
+#include "core/fatal.h"
+#include "core/feature.h"
 #include "seed/key_table.h"
 
 KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* feature) {
@@ -10,7 +10,7 @@ KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* f
   const KeySeed shape{seed, gp_motif[seed], span[seed], bitweight[seed]};
   const KeyTableLimits limits{Parameters.trim, Parameters.max_occ};
   return BuildKeyTable(letters, L1, shape, limits, KeyTableForm::Fit, &feature->key_tables[seed],
-                       &feature->nb_keys_removed);
+                       &feature->counters.nb_keys_removed);
 }
 
 void FreeKeyList(KeyList* list) {

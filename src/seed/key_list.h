@@ -36,7 +36,7 @@ inline int64_t KeySlot(const KeyList& index, int64_t key) {
 
 // Indexes the windows of letters[0 .. L1-1] under `seed`, leaving out
 // low-complexity keys, trimming over-represented ones and, with --max-occ,
-// keys seen more often than the cap (both counted in feature->nb_keys_removed).
+// keys seen more often than the cap (both counted in feature->counters.nb_keys_removed).
 // The tables live in the worker's key table space and are reused by the next
 // record's index.
 KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* feature);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "driver/fatal.h"
+#include "core/fatal.h"
 #include "seed/seed_key.h"
 
 namespace {

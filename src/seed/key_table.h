@@ -6,21 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/feature.h"
 #include "seed/key_list.h"
-
-// One seed's buffers, kept by a worker from one record to the next and grown
-// as needed, so that a run over many short records neither allocates nor
-// clears tables of 2^bitweight entries per record.
-struct KeyTableSpace {
-  int* first;
-  size_t first_size;
-  uint64_t* slot_key;
-  size_t slot_key_size;
-  int* window_slot;
-  size_t window_slot_size;
-  int* listcompress;
-  size_t listcompress_size;
-};
 
 struct KeySeed {
   int index;  // seed number in the seed table (the key scanner's seed)

@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "driver/feature.h"
+#include "core/feature.h"
 #include "seed/key_table.h"
 #include "seed/seed_key.h"
-#include "seed_test_util.h"
+#include "seed_fixture.h"
 
 using namespace seedtest;
 
@@ -31,7 +31,7 @@ struct KeyListTest : ::testing::TestWithParam<KeyTableForm> {
     const KeySeed shape{seed, gp_motif[seed], span[seed], bitweight[seed]};
     return BuildKeyTable(codes.data(), (int)text.size(), shape,
                          KeyTableLimits{Parameters.trim, Parameters.max_occ}, GetParam(), &space,
-                         &feature.nb_keys_removed);
+                         &feature.counters.nb_keys_removed);
   }
   // Window ends of key k, as the index lists them.
   static std::vector<int> Run(const KeyList& index, int64_t k) {
@@ -51,7 +51,9 @@ struct KeyListTest : ::testing::TestWithParam<KeyTableForm> {
     }
     for (const auto& [key, ends] : expected) EXPECT_EQ(Run(index, key), ends) << "key " << key;
     for (int64_t k = 0; k < (int64_t{1} << bitweight[seed]); k++)  // keys the text lacks
-      if (!expected.count(k)) EXPECT_TRUE(Run(index, k).empty()) << "key " << k;
+      if (!expected.count(k)) {
+        EXPECT_TRUE(Run(index, k).empty()) << "key " << k;
+      }
     EXPECT_EQ(Entries(index), n);
   }
   std::vector<unsigned char> codes;
@@ -63,7 +65,7 @@ TEST_P(KeyListTest, RunsHoldEveryWindowEndAscending) {
   const std::string text = RandomText(5000, 3, "ACGTACGTN");
   KeyList index = Build(text);
   ExpectRunsOf(index, text);
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   FreeKeyList(&index);
 }
 
@@ -90,7 +92,7 @@ TEST_P(KeyListTest, TrimKeepsTheClassBoundaryAndRemovesOneMore) {
   KeyList index = Build("ACNACNACNGTNGTNGTNGTN");  // AC three times, GT four times
   EXPECT_EQ(Run(index, 1), (std::vector<int>{2, 5, 8}));
   EXPECT_TRUE(Run(index, 11).empty());
-  EXPECT_EQ(feature.nb_keys_removed, 1);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 1);
   EXPECT_EQ(Entries(index), 3);
   FreeKeyList(&index);
 }
@@ -101,11 +103,11 @@ TEST_P(KeyListTest, TrimCoefficientExtremes) {
   Parameters.trim = 0;
   KeyList all = Build(text);
   EXPECT_EQ(Entries(all), 15);
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   FreeKeyList(&all);
   Parameters.trim = 1e9;  // every key seen more than once goes
   KeyList few = Build(text);
-  EXPECT_EQ(feature.nb_keys_removed, 2);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 2);
   EXPECT_TRUE(Run(few, 0).empty());
   EXPECT_TRUE(Run(few, 15).empty());
   EXPECT_EQ(Run(few, 1), (std::vector<int>{11}));
@@ -128,9 +130,9 @@ TEST_P(KeyListTest, OccurrenceCapAtItsBoundary) {
   for (const Case& c : cases) {
     Parameters.trim = c.trim;
     Parameters.max_occ = c.cap;
-    feature.nb_keys_removed = 0;
+    feature.counters.nb_keys_removed = 0;
     KeyList index = Build(text);
-    EXPECT_EQ(feature.nb_keys_removed, c.removed) << "cap " << c.cap << " trim " << c.trim;
+    EXPECT_EQ(feature.counters.nb_keys_removed, c.removed) << "cap " << c.cap << " trim " << c.trim;
     EXPECT_EQ(Entries(index), c.entries) << "cap " << c.cap << " trim " << c.trim;
     EXPECT_EQ(Run(index, 0).empty(), c.cap < 9) << "cap " << c.cap;
     EXPECT_EQ(Run(index, 15).size(), c.cap >= 2 && c.trim == 0 ? 2u : 0u) << "cap " << c.cap;
@@ -146,12 +148,12 @@ TEST_P(KeyListTest, OccurrenceCapEmptiesATandemRepeat) {
   std::string text;
   for (int i = 0; i < 1000; i++) text += "ACGTTG";
   KeyList kept = Build(text);
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   EXPECT_EQ(Entries(kept), 6000 - 12 + 1);
   FreeKeyList(&kept);
   Parameters.max_occ = 100;
   KeyList capped = Build(text);
-  EXPECT_EQ(feature.nb_keys_removed, 6);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 6);
   EXPECT_EQ(Entries(capped), 0);
   FreeKeyList(&capped);
 }
@@ -161,7 +163,7 @@ TEST_P(KeyListTest, DefaultTrimRemovesNothingAtWeight18) {
   std::string text = RandomText(20000, 11);
   text += std::string(300, 'C') + "GAGAGAGA";
   KeyList index = Build(text);
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   FreeKeyList(&index);
 }
 
@@ -170,7 +172,7 @@ TEST_P(KeyListTest, ShorterThanSpanGivesEmptyRuns) {
   KeyList index = Build("ACGT");
   for (uint64_t i = 0; i <= index.slots; i++) ASSERT_EQ(index.first[i], 0);
   for (int k = 0; k < 256; k++) ASSERT_TRUE(Run(index, k).empty());
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   FreeKeyList(&index);
 }
 
@@ -187,7 +189,7 @@ TEST_P(KeyListTest, LowComplexityKeysExcludedAboveWeights11And15) {
   EXPECT_TRUE(Run(mid, 0xAAA).empty());
   EXPECT_EQ(Run(mid, 0x111), (std::vector<int>{14}));  // ACACAC
   EXPECT_EQ(Entries(mid), 1);  // excluded windows are not indexed
-  EXPECT_EQ(feature.nb_keys_removed, 0);  // nor counted as removed
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);  // nor counted as removed
   FreeKeyList(&mid);
 
   SetSeeds({"########"});  // weight 16: two-base words excluded too

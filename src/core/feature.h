@@ -1,0 +1,116 @@
+// The work context of one strand worker: the strand it searches and the
+// parts each stage owns (key tables, kernel rows, open chains, alignment list, regrouping
+// queue and tree, trinucleotide tables, counters and CPU clocks). Each worker
+// holds its own context, so no part is shared between strands.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/config.h"
+#include "core/ma.h"
+#include "core/tuple.h"
+
+struct AvlTree;
+struct QueueCell;
+
+// What the run report counts for one strand.
+struct StrandCounters {
+  int* MAcount;  // 32 score classes
+  int64_t nb_keys_removed;
+  int64_t nb_single_hit;
+  int64_t nb_single_hit_tests;
+  int64_t nb_single_hit_ext;
+  int64_t nb_align_tested;
+  int64_t nb_chains_built;
+  int64_t nb_align_detected;
+  int64_t nb_grouping_tests;
+  int64_t nb_align_postpros;
+  int64_t nb_align_linked;
+};
+
+// CPU times in microseconds, charged from `mark` on.
+struct CpuClocks {
+  int64_t mark;
+  int64_t preproc;
+  int64_t chain;
+  int64_t align;
+  int64_t postproc;
+};
+
+// The scan's open chains and, while a scan runs, its diagonal tables (slot
+// d & diag_mask), so that a chain handed over clears the slots pointing into it.
+struct ChainState {
+  TupleList* tuple_first;
+  TupleList* tuple_last;
+  int scan_pos;
+  int diag_mask;
+  int* last_tuple_pos_with_diag;
+  tuple** last_tuple_ptr_with_diag;
+};
+
+// Regrouping's window, reach, queue and tree of the current pass.
+struct RegroupState {
+  int window;
+  int reach;
+  QueueCell* queue_head;
+  QueueCell* queue_tail;
+  AvlTree* tree;
+};
+
+// One seed's key index buffers, kept by a worker from one record to the next
+// and grown as needed, so that a run over many short records neither
+// allocates nor clears tables of 2^bitweight entries per record.
+struct KeyTableSpace {
+  int* first;
+  size_t first_size;
+  uint64_t* slot_key;
+  size_t slot_key_size;
+  int* window_slot;
+  size_t window_slot_size;
+  int* listcompress;
+  size_t listcompress_size;
+};
+
+// Trinucleotide counts of the alignment being filtered.
+struct TrinucTables {
+  int first[64];
+  int second[64];
+  int same[64];
+  int** pairs;  // 64 x 64
+};
+
+struct Feature {
+  unsigned char* seq;
+  int seqlen;
+  int reverse;
+  int diag_shift;
+  int chunk2;
+  int chunk1;
+  int dots_done;
+  int min_score;
+  MA* ma_first;
+  MA* ma_last;
+  pthread_t thread;
+  int* buffer01;  // BUFFER01_SIZE + 1 ints, zero-filled once: the gapped kernel's rows
+  ChainState chains;
+  RegroupState regroup;
+  TrinucTables trinuc;
+  StrandCounters counters;
+  CpuClocks cpu;
+  KeyTableSpace key_tables[MAX_SEEDS];
+};
+
+constexpr int BUFFER01_SIZE = 4194304;
+
+// The kernel's row buffer: n + 1 zero-filled ints.
+void allocate_kernel_rows(int n, Feature* feature);
+// The 32 score-class counters, zero-filled.
+void CreateCountMA(Feature* feature);
+
+// Process CPU time in microseconds.
+int64_t cpu_clock_us();
+// Adds the CPU time since clocks->mark to *field and moves the mark on.
+void charge_cpu(CpuClocks* clocks, int64_t* field);
