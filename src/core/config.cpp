@@ -31,6 +31,7 @@ ParametersRecord Parameters = {
     /* hit_criterion */ 2,
     /* strand_mode */ 2,
     /* display_mode */ 1,
+    /* output_format */ 0,
     /* output_limit */ 1000000,
     /* tandem_distance */ 16,
     /* min_entropy */ 2.8,

@@ -30,6 +30,7 @@ struct ParametersRecord {
   int hit_criterion;
   int strand_mode;
   int display_mode;
+  int output_format;  // a standard form chosen with --format (0: none, -d rules)
   int output_limit;
   int tandem_distance;
   double min_entropy;

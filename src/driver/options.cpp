@@ -8,6 +8,7 @@
 
 #include "core/fatal.h"
 #include "core/config.h"
+#include "driver/extensions.h"
 
 namespace {
 
@@ -221,8 +222,6 @@ bool read_number_option(int argc, char** argv, int* index) {
     read_int_argument(argc, argv, index, &p.alpha_pct, 1, 99);
   } else if (is_option(a, "-i", "--indels")) {
     read_int_argument(argc, argv, index, &p.indel_pct, 0, 100);
-  } else if (std::strcmp(a, "--max-occ") == 0) {
-    read_int_argument(argc, argv, index, &p.max_occ, 1, INT_MAX);
   } else {
     return false;
   }
@@ -236,6 +235,7 @@ void parse_option(int argc, char** argv, int* index) {
   if (is_option(a, "-h", "--help")) usage(0);
   if (is_option(a, "-v", "--version")) version();
   if (read_number_option(argc, argv, index)) return;
+  if (parse_extension_option(argc, argv, index)) return;
   if (is_option(a, "-l", "--lowercase"))
     lowercase_masked = 1;
   else if (is_option(a, "-s", "--sort"))

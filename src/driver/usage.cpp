@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/config.h"
+#include "driver/extensions.h"
 
 namespace {
 
@@ -131,9 +132,5 @@ void write_usage(FILE* out) {
   std::fputs(
       "                NOTE : -w 0 disables post-processing\n"
       , out);
-  std::fputs(
-      "Extensions:\n"
-      "      --max-occ <int> leave out of the index every seed code that occurs more\n"
-      "               than <int> times in the indexed sequence (default: no limit)\n"
-      , out);
+  write_extensions_usage(out);
 }

@@ -58,6 +58,12 @@ const std::vector<CliCase> error_cases = {
     // integer reader
     {{"-d"}, "\"-d\" found without argument", {}, 1},
     {{"-d", "6"}, "\"-d\" is followed by an integer outside the range", {}, 1},
+    // standard forms: the name must be exact
+    {{"--format"}, "\"--format\" found without argument", {}, 1},
+    {{"--format", "PSL"}, "\"--format\" is not followed by blast6, psl, bed, paf or maf", {}, 1},
+    {{"--format", "blast"}, "\"--format\" is not followed by blast6, psl, bed, paf or maf", {}, 1},
+    {{"--format=psl"}, "\"--format=psl\" is not a valid argument", {}, 1},
+    {{"-format", "psl"}, "\"-format\" is not a valid argument", {}, 1},
     {{"--display", "-1"}, "\"--display\" is followed by an integer outside the range", {}, 1},
     {{"-X", "200"},
      "\"-X\" is followed by an integer outside the range",
