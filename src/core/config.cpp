@@ -58,6 +58,8 @@ int full_matrix_given = 0;
 int lowercase_masked = 0;
 int selected_chunk = 0;
 FILE* output_file = nullptr;
+FILE* dotplot_file = nullptr;
+std::string dotplot_path;
 
 char* gp_motif[MAX_SEEDS] = {};
 int span[MAX_SEEDS] = {};

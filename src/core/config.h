@@ -57,6 +57,9 @@ extern int full_matrix_given;
 extern int lowercase_masked;
 extern int selected_chunk;
 extern FILE* output_file;  // nullptr: results go to standard output
+// --dotplot: the picture's file, opened when the option is read (nullptr: none).
+extern FILE* dotplot_file;
+extern std::string dotplot_path;
 
 constexpr int MAX_SEEDS = 32;
 extern char* gp_motif[MAX_SEEDS];

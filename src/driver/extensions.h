@@ -10,3 +10,7 @@ bool parse_extension_option(int argc, char** argv, int* index);
 
 // The "Extensions:" block that follows the usage screen.
 void write_extensions_usage(FILE* out);
+
+// Ends the run when the --dotplot file is the file the results go to (the
+// -o file or standard output).
+void check_dotplot_file();

@@ -1,16 +1,14 @@
 #include "seed/key_list.h"
 
-#include "core/config.h"
 #include "core/fatal.h"
 #include "core/feature.h"
 #include "seed/key_table.h"
 
-KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* feature) {
-  if (bitweight[seed] >= 62) allocation_error("bucklet", "CreateKeyList()");
-  const KeySeed shape{seed, gp_motif[seed], span[seed], bitweight[seed]};
-  const KeyTableLimits limits{Parameters.trim, Parameters.max_occ};
-  return BuildKeyTable(letters, L1, shape, limits, KeyTableForm::Fit, &feature->key_tables[seed],
-                       &feature->counters.nb_keys_removed);
+KeyList CreateKeyList(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
+                      double trim, int max_occ, Feature* feature) {
+  if (seeds.bitweight[seed] >= 62) allocation_error("bucklet", "CreateKeyList()");
+  return BuildKeyTable(letters, L1, seeds, seed, KeyTableLimits{trim, max_occ}, KeyTableForm::Fit,
+                       &feature->key_tables[seed], &feature->counters.nb_keys_removed);
 }
 
 void FreeKeyList(KeyList* list) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "seed/seed_key.h"
+
 struct Feature;
 
 // A key's window ends are one run of listcompress, ascending. Direct form:
@@ -34,11 +36,13 @@ inline int64_t KeySlot(const KeyList& index, int64_t key) {
   }
 }
 
-// Indexes the windows of letters[0 .. L1-1] under `seed`, leaving out
-// low-complexity keys, trimming over-represented ones and, with --max-occ,
-// keys seen more often than the cap (both counted in feature->counters.nb_keys_removed).
-// The tables live in the worker's key table space and are reused by the next
+// Indexes the windows of letters[0 .. L1-1] under seed `seed` of `seeds`,
+// leaving out low-complexity keys, trimming over-represented ones by the -t
+// fraction `trim` and, with --max-occ (max_occ > 0), keys seen more than
+// max_occ times (both counted in feature->counters.nb_keys_removed). The
+// tables live in the worker's key table space and are reused by the next
 // record's index.
-KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* feature);
+KeyList CreateKeyList(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
+                      double trim, int max_occ, Feature* feature);
 
 void FreeKeyList(KeyList* list);

@@ -77,14 +77,15 @@ bool IsLowComplexityKey(uint64_t key, const char* pattern, int span, int bitweig
   return false;
 }
 
-KeyList BuildKeyTable(const unsigned char* letters, int L1, const KeySeed& seed,
+KeyList BuildKeyTable(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
                       const KeyTableLimits& limits, KeyTableForm form, KeyTableSpace* space,
                       int64_t* keys_removed) {
-  const int w = seed.span;
+  const int w = seeds.span[seed];
+  const int bitweight = seeds.bitweight[seed];
   const int windows = w > 0 && L1 >= w ? L1 - w + 1 : 0;
-  const uint64_t N = uint64_t{1} << seed.bitweight;
+  const uint64_t N = uint64_t{1} << bitweight;
   const bool hashed =
-      form == KeyTableForm::Hashed || (form == KeyTableForm::Fit && UseHashedTable(seed.bitweight, L1));
+      form == KeyTableForm::Hashed || (form == KeyTableForm::Fit && UseHashedTable(bitweight, L1));
 
   KeyList index{};
   if (hashed) {
@@ -105,15 +106,15 @@ KeyList BuildKeyTable(const unsigned char* letters, int L1, const KeySeed& seed,
   // Counting pass: first[slot + 1] counts the windows of the slot's key, -1
   // for a low-complexity key (judged when the key is first met).
   KeyScanner scanner;
-  StartKeyScanner(&scanner, letters, L1);
+  StartKeyScanner(&scanner, seeds, letters, L1);
   for (int s = 0; s < windows; s++) {
     AdvanceKeyScanner(&scanner, s);
-    const int64_t key = ScannerKey(&scanner, seed.index, s);
+    const int64_t key = ScannerKey(&scanner, seed, s);
     int slot = -1;
     if (key >= 0) {
       slot = hashed ? (int)FindOrAddSlot(index, space->slot_key, (uint64_t)key) : (int)key;
       int& count = first[slot + 1];
-      if (count == 0 && IsLowComplexityKey((uint64_t)key, seed.pattern, w, seed.bitweight))
+      if (count == 0 && IsLowComplexityKey((uint64_t)key, seeds.motif[seed], w, bitweight))
         count = -1;
       if (count < 0)
         slot = -1;

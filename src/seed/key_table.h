@@ -9,13 +9,6 @@
 #include "core/feature.h"
 #include "seed/key_list.h"
 
-struct KeySeed {
-  int index;  // seed number in the seed table (the key scanner's seed)
-  const char* pattern;
-  int span;
-  int bitweight;  // below 62
-};
-
 struct KeyTableLimits {
   double trim;  // the -t coefficient
   int max_occ;  // keys seen more often are left out; 0: no cap
@@ -30,8 +23,8 @@ bool UseHashedTable(int bitweight, int L1);
 // bases (bitweight above 15), the words the index leaves out.
 bool IsLowComplexityKey(uint64_t key, const char* pattern, int span, int bitweight);
 
-// The index of `seed` over letters[0 .. L1-1]; keys trimmed or over the cap
+// The index of seed `seed` of `seeds` (bitweight below 62) over letters[0 .. L1-1]; keys trimmed or over the cap
 // are added to *keys_removed. The lists point into `space`.
-KeyList BuildKeyTable(const unsigned char* letters, int L1, const KeySeed& seed,
+KeyList BuildKeyTable(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
                       const KeyTableLimits& limits, KeyTableForm form, KeyTableSpace* space,
                       int64_t* keys_removed);

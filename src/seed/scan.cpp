@@ -164,7 +164,8 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   st.nused = 0;
   st.sink = &sink;
   feature->cpu.mark = cpu_clock_us();
-  for (int s = 0; s < st.cfg.nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++)
+    st.index[s] = CreateKeyList(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ, feature);
   const size_t slots = (size_t)st.mask + 1;
   st.pos = (int*)std::malloc(slots * sizeof(int));
   if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");
@@ -185,7 +186,7 @@ void EndScan(ScanState& st, Feature* feature) {
   feature->chains.last_tuple_ptr_with_diag = nullptr;
   std::free(st.pos);
   std::free(st.ptr);
-  for (int s = 0; s < st.cfg.nbseeds; s++) FreeKeyList(&st.index[s]);
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
   std::free(feature->chains.tuple_first);
   feature->chains.tuple_first = feature->chains.tuple_last = nullptr;

@@ -149,6 +149,11 @@ const std::vector<CliCase> error_cases = {
     // -o and -p
     {{"-o"}, "\"-o\" found without filename", {}, 1},
     {{"-o", "missing/out.txt"}, "Can't create file \"missing/out.txt\"", {}, 1},
+    {{"--dotplot"}, "\"--dotplot\" found without filename", {}, 1},
+    {{"--dotplot", "missing/plot.svg"}, "Can't create file \"missing/plot.svg\"", {}, 1},
+    {{"-dotplot", "plot.svg"}, "\"-dotplot\" is not a valid argument", {}, 1},
+    {{"-o", "same.txt", "--dotplot", "same.txt", DATA},
+     "\"--dotplot\" and the results name the same file \"same.txt\"", {}, 1},
     {{"-p"}, "\"-p\" found without motif", {}, 1},
     {{"-p", "--x-"}, " pattern \"--x-\"  doesn't have any \"#\" or \"@\" symbol", {}, 1},
     // the 32 patterns read before the 33rd are the ones in force

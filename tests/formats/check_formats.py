@@ -260,19 +260,19 @@ def check_psl(work, out, light, maf):
     read = {}
     for h in hsps:
         ranges = h.query_range_all, h.hit_range_all
-        key = (h.query_id, h.hit_id, min(r[0] for r in ranges[0]), min(r[0] for r in ranges[1]),
+        key = (h.query_id, h.hit_id, min(r[0] for r in ranges[0]), max(r[1] for r in ranges[0]),
+               min(r[0] for r in ranges[1]), max(r[1] for r in ranges[1]),
                h.fragments[0].query_strand)
-        read[key] = (h, max(r[1] for r in ranges[0]), max(r[1] for r in ranges[1]))
+        read.setdefault(key, []).append(h)
     for n, (f, m) in enumerate(zip(mine, maf)):
         matches, mism, rep, ncount = map(int, f[:4])
-        h, qe, te = read.get((f[9], f[13], int(f[11]), int(f[15]), 1 if f[8] == "+" else -1),
-                             (None, 0, 0))
-        check(h is not None and (qe, te) == (int(f[12]), int(f[16])),
-              f"blat-psl {n}: the line's ranges")
-        if h is not None:
-            check(h.ident_num == matches + rep and h.mismatch_num == mism
-                  and h.query_gapopen_num == int(f[4]) and h.hit_gapopen_num == int(f[6]),
-                  f"blat-psl {n}: counts as read")
+        # Alignments that share both ranges are told apart by their counts.
+        same = read.get((f[9], f[13], int(f[11]), int(f[12]), int(f[15]), int(f[16]),
+                         1 if f[8] == "+" else -1), [])
+        check(same, f"blat-psl {n}: the line's ranges")
+        check(any(h.ident_num == matches + rep and h.mismatch_num == mism
+                  and h.query_gapopen_num == int(f[4]) and h.hit_gapopen_num == int(f[6])
+                  for h in same), f"blat-psl {n}: counts as read")
         sizes = [int(x) for x in f[18].rstrip(",").split(",")]
         check(matches + mism + rep + ncount == sum(sizes), f"PSL {n}: counts add up")
         want = [0, 0, 0, 0]

@@ -28,8 +28,7 @@ struct KeyListTest : ::testing::TestWithParam<KeyTableForm> {
 
   KeyList Build(const std::string& text, int seed = 0) {
     codes = Encode(text);
-    const KeySeed shape{seed, gp_motif[seed], span[seed], bitweight[seed]};
-    return BuildKeyTable(codes.data(), (int)text.size(), shape,
+    return BuildKeyTable(codes.data(), (int)text.size(), RunSeedTable(), seed,
                          KeyTableLimits{Parameters.trim, Parameters.max_occ}, GetParam(), &space,
                          &feature.counters.nb_keys_removed);
   }
@@ -46,7 +45,7 @@ struct KeyListTest : ::testing::TestWithParam<KeyTableForm> {
     std::map<int64_t, std::vector<int>> expected;
     int n = 0;
     for (int s = 0; s + span[seed] <= (int)text.size(); s++) {
-      int64_t key = ComputeSeedKey(seed, codes.data(), s);
+      int64_t key = ComputeSeedKey(RunSeedTable(), seed, codes.data(), s);
       if (key >= 0) expected[key].push_back(s + span[seed]), n++;
     }
     for (const auto& [key, ends] : expected) EXPECT_EQ(Run(index, key), ends) << "key " << key;
@@ -195,7 +194,7 @@ TEST_P(KeyListTest, LowComplexityKeysExcludedAboveWeights11And15) {
   SetSeeds({"########"});  // weight 16: two-base words excluded too
   KeyList heavy = Build("ACACACACNGTGGTTGTNACGTACGT");
   EXPECT_EQ(Entries(heavy), 1);
-  EXPECT_EQ(Run(heavy, ComputeSeedKey(0, codes.data(), 18)), (std::vector<int>{26}));
+  EXPECT_EQ(Run(heavy, ComputeSeedKey(RunSeedTable(), 0, codes.data(), 18)), (std::vector<int>{26}));
   FreeKeyList(&heavy);
 }
 
@@ -241,11 +240,11 @@ TEST(KeyTableFit, HeavySeedOnAShortRecordIsHashed) {
   const std::string text = RandomText(3000, 9);
   std::vector<unsigned char> codes = Encode(text);
   Feature feature{};
-  KeyList index = CreateKeyList(codes.data(), (int)text.size(), 0, &feature);
+  KeyList index = CreateKeyList(codes.data(), (int)text.size(), RunSeedTable(), 0, 0.001, 0, &feature);
   ASSERT_NE(index.slot_key, nullptr);
   EXPECT_LE(index.slots, 8192u);
   EXPECT_EQ(index.first[index.slots], 3000 - 20 + 1);
-  const int64_t key = ComputeSeedKey(0, codes.data(), 100);
+  const int64_t key = ComputeSeedKey(RunSeedTable(), 0, codes.data(), 100);
   const int64_t slot = KeySlot(index, key);
   ASSERT_GE(slot, 0);
   EXPECT_EQ(index.listcompress[index.first[slot]], 120);
