@@ -29,13 +29,17 @@ demo: build
 clean:
 	rm -rf $(BUILD)
 
-.PHONY: bench bench-peers
+.PHONY: bench bench-peers bench-shards
 bench: build
 	bench/scan_bench.sh $(BUILD)/moxil
 
 # The same pair next to blastn (dc-megablast) and lastz, when installed.
 bench-peers: build
 	bench/compare_peers.sh $(BUILD)/moxil
+
+# One run against the sharded workflow with 1, 4 and 8 local jobs.
+bench-shards: build
+	bench/shard_bench.sh $(BUILD)/moxil
 
 # ---- Sanitizers and fuzzing ----
 # test-asan: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.

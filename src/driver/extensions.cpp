@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/options.h"
+#include "driver/shard.h"
 #include "core/config.h"
 #include "output/standard_forms.h"
 
@@ -48,7 +49,7 @@ bool parse_extension_option(int argc, char** argv, int* index) {
     read_int_argument(argc, argv, index, &Parameters.max_occ, 1, INT_MAX);
     return true;
   }
-  return false;
+  return parse_shard_option(argc, argv, index, &shard_settings);
 }
 
 void write_extensions_usage(FILE* out) {
@@ -57,6 +58,10 @@ void write_extensions_usage(FILE* out) {
       "      --format <str> standard result form, overrides -d:\n"
       "                     blast6, psl, bed, paf or maf\n"
       "      --dotplot <str> also draw the alignments as a dot plot in this SVG file\n"
+      "      --records <spec> search only the first-file records of <spec> (1-100,205,\n"
+      "               name) with the whole run's statistics and E-values\n"
+      "      --save <file> write the result list to <file> instead of printing it\n"
+      "      --merge <file>,<file>... print saved result lists as one run prints them\n"
       "      --max-occ <int> leave out of the index every seed code that occurs more\n"
       "               than <int> times in the indexed sequence (default: no limit)\n",
       out);

@@ -12,6 +12,7 @@
 #include "driver/extensions.h"
 #include "driver/options.h"
 #include "core/config.h"
+#include "driver/shard.h"
 #include "output/dotplot.h"
 #include "output/print.h"
 #include "output/report.h"
@@ -25,7 +26,11 @@
 
 namespace {
 
+ShardRun shard_run;
+
 void start_up() {
+  shard_settings = ShardSettings{};
+  shard_run = ShardRun{};
   CreateDefaultSeeds();
   substitution_matrix = int_directtable(32, 32);
   ComputeSubstitutionMatrix();
@@ -180,14 +185,20 @@ void process_record(int m) {
   MA* last = nullptr;
   mergeStrandLists(features[0], features[1], &first, &last);
   if (p.sort_group > 4) radixSortMA(&first, &last, 1 << 30, 1);
-  MergeSort_MALists(first, last, &results_first, &results_last);
+  if (!keep_record_list(&shard_run, m, first, last))
+    MergeSort_MALists(first, last, &results_first, &results_last);
 }
 
 void record_loop() {
   real_time_spent = static_cast<int>(std::time(nullptr));
   select_records();
   for (int k = 0; k < 4; k++) InitFeature(&features[k]);
-  for (; chunk_first < chunk_end; chunk_first++) process_record(chunk_first);
+  if (shard_run.merging)
+    real_time_spent -= static_cast<int>(merge_saved_lists(shard_settings, features[0], features[1],
+                                                          &results_first, &results_last));
+  else
+    for (; chunk_first < chunk_end; chunk_first++)
+      if (searches_record(shard_run, chunk_first)) process_record(chunk_first);
   int group = Parameters.sort_group;
   if (group == 4 || group == 6 || group == 8) radixSortMA(&results_first, &results_last, 1 << 30, 1);
 }
@@ -197,16 +208,26 @@ void record_loop() {
 int run_moxil(int argc, char** argv) {
   start_up();
   read_command_line(argc, argv);
+  if (!shard_settings.save.empty() && dotplot_file != nullptr)
+    command_line_error("\"", "--dotplot", "\" cannot be used with --save: give it to --merge");
+  check_shard_options(shard_settings, &shard_run);
   configure();
   read_input();
   compute_statistics();
   check_score_range();
+  select_shard_records(shard_settings, seqdata[0].nbchunks, seqdata[0].chunkdefline,
+                       filename[0].c_str(), &shard_run);
   record_loop();
-  printResults(results_first);
-  if (dotplot_file != nullptr)
-    writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
-                     plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
-                     Parameters.output_limit);
+  if (shard_run.save_file != nullptr) {
+    save_shard_run(&shard_run, features[0], features[1],
+                   static_cast<int>(std::time(nullptr)) - real_time_spent);
+  } else {
+    printResults(results_first);
+    if (dotplot_file != nullptr)
+      writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
+                       plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
+                       Parameters.output_limit);
+  }
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
   printStatistics();

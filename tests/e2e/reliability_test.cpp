@@ -105,3 +105,24 @@ TEST(OccurrenceCap, BadValuesEndWithTheOptionError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved list remembers the cap: merging it under another cap is refused.
+TEST(OccurrenceCap, SavedListsMergeOnlyUnderTheSameCap) {
+  ScratchDirectory dir;
+  const std::string dwv = "@DATA@/../../../examples/dwv.fa", vdv = "@DATA@/../../../examples/vdv1.fa";
+  RunResult saved = run_moxil({"--save", "capped.lst", "--max-occ", "50", "-d", "2", dwv, vdv}, dir.path());
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  RunResult refused = run_moxil({"--merge", "capped.lst", "-d", "2", dwv, vdv}, dir.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("was made with other options (max-occ: (none) here, 50 in the list)"),
+            std::string::npos)
+      << refused.err;
+  RunResult merged = run_moxil({"--merge", "capped.lst", "--max-occ", "50", "-d", "2", dwv, vdv}, dir.path());
+  RunResult direct = run_moxil({"--max-occ", "50", "-d", "2", dwv, vdv}, dir.path());
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, direct.out);
+}
+
+}  // namespace
