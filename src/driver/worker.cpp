@@ -2,6 +2,7 @@
 // alignments of one strand of one first-file record.
 #include <pthread.h>
 
+#include "align/kernel_sweep.h"
 #include "core/feature.h"
 #include "core/config.h"
 #include "driver/run.h"
@@ -19,6 +20,7 @@ namespace {
 // for a single one-record file, the record against itself.
 void scan(Feature* f) {
   AssemblySink assembler(f);
+  kernel_score_tables(substitution_matrix, f->kernel_scores);  // what assembly scores with
   ScanSettings settings = RunScanSettings();
   settings.dot_budget = RecordDotBudget(f->chunk1);
   const SequenceData& second = seqdata[1];
