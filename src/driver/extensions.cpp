@@ -8,6 +8,7 @@
 #include "driver/options.h"
 #include "driver/shard.h"
 #include "core/config.h"
+#include "output/result_file.h"
 #include "output/standard_forms.h"
 
 namespace {
@@ -22,13 +23,14 @@ void read_format(int argc, char** argv, int* index) {
   Parameters.output_format = form;
 }
 
-// Opened at once, as -o opens its file; a later --dotplot replaces it.
+// Made at once, as -o makes its file, and like the results written under a
+// temporary name put in place only when the run ends well; a later
+// --dotplot replaces it.
 void open_dotplot(int argc, char** argv, int* index) {
   if (*index + 1 >= argc) command_line_error("\"", argv[*index], "\" found without filename");
   const char* name = argv[++*index];
-  FILE* file = std::fopen(name, "w");
+  FILE* file = OpenResultFile(name, OutputSlot::dotplot);
   if (file == nullptr) command_line_error("Can't create file \"", name, "\"");
-  if (dotplot_file != nullptr) std::fclose(dotplot_file);
   dotplot_file = file;
   dotplot_path = name;
 }
@@ -67,13 +69,19 @@ void write_extensions_usage(FILE* out) {
       out);
 }
 
-void check_dotplot_file() {
+void check_dotplot_file(const int* descriptors, int count) {
+  if (dotplot_file == nullptr) return;
+  for (int k = 0; k < count; k++)
+    if (ResultFileIsInput(descriptors[k], OutputSlot::dotplot))
+      command_line_error("dot plot file \"", dotplot_path.c_str(), "\" is also an input file");
   struct stat plot, results;
-  if (dotplot_file == nullptr || fstat(fileno(dotplot_file), &plot) != 0 ||
-      fstat(fileno(result_stream()), &results) != 0)
-    return;
-  // Devices such as /dev/null may take both.
-  if (!S_ISCHR(plot.st_mode) && plot.st_dev == results.st_dev && plot.st_ino == results.st_ino)
+  bool same = ResultTargetsCollide();
+  // A plot written directly (a device or a FIFO) is checked against the results stream.
+  if (!same && ResultFileTarget(OutputSlot::results) == nullptr &&
+      fstat(fileno(dotplot_file), &plot) == 0 && fstat(fileno(result_stream()), &results) == 0)
+    same = !S_ISCHR(plot.st_mode) && plot.st_dev == results.st_dev &&
+           plot.st_ino == results.st_ino;
+  if (same)
     command_line_error("\"--dotplot\" and the results name the same file \"",
                        dotplot_path.c_str(), "\"");
 }

@@ -13,4 +13,4 @@ void write_extensions_usage(FILE* out);
 
 // Ends the run when the --dotplot file is the file the results go to (the
 // -o file or standard output).
-void check_dotplot_file();
+void check_dotplot_file(const int* descriptors, int count);

@@ -84,11 +84,7 @@ void read_command_line(int argc, char** argv, int* descriptors) {
   }
   if (nbfiles == 0) command_line_error("No file found", " ... ", "give at least one file ...");
   check_output_against_inputs(descriptors, nbfiles);
-  check_dotplot_file();
-  // The results reach their -o file by a rename, which the check above cannot see.
-  if (dotplot_file != nullptr && ResultFileIsInput(fileno(dotplot_file)))
-    command_line_error("\"--dotplot\" and the results name the same file \"",
-                       dotplot_path.c_str(), "\"");
+  check_dotplot_file(descriptors, nbfiles);
 }
 
 // Values that depend on several options.
@@ -262,7 +258,7 @@ int run_moxil(int argc, char** argv) {
   } else {
     printResults(results_first);
     if (dotplot_file != nullptr)
-      writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
+      writeDotplotFile(dotplot_file, plotAxis(seqdata[0], filename[0]),
                        plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
                        Parameters.output_limit);
   }

@@ -1,5 +1,7 @@
 #include "output/dotplot.h"
 
+#include "output/result_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "core/ma.h"
 #include "core/fatal.h"
 #include "output/forms.h"
+#include "output/result_file.h"
 #include "sequence/first_word.h"
 #include "sequence/sequence_data.h"
 
@@ -431,10 +434,8 @@ void writeDotplot(FILE* out, const PlotAxis& x, const PlotAxis& y, bool self,
   std::fputs("</svg>\n", out);
 }
 
-void writeDotplotFile(FILE* file, const std::string& path, const PlotAxis& x, const PlotAxis& y,
-                      bool self, const MA* head, int limit) {
+void writeDotplotFile(FILE* file, const PlotAxis& x, const PlotAxis& y, bool self,
+                      const MA* head, int limit) {
   writeDotplot(file, x, y, self, plotSegments(head, limit, x, y));
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed)
-    fatal(EXIT_ERROR, "* Error : can't write the dot plot \"%s\" \n", path.c_str());
+  FinishResults(file);
 }

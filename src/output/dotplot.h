@@ -58,8 +58,8 @@ std::string plotLabel(const char* defline, int max_chars);
 void writeDotplot(FILE* out, const PlotAxis& x, const PlotAxis& y, bool self,
                   const std::vector<PlotSegment>& segments);
 
-// Writes the plot of the first `limit` alignments from `head` to `file`
-// (opened for writing under the name `path`) and closes it; a write error
-// ends the run.
-void writeDotplotFile(FILE* file, const std::string& path, const PlotAxis& x, const PlotAxis& y,
-                      bool self, const MA* head, int limit);
+// Writes the plot of the first `limit` alignments from `head` to `file` (a
+// stream of OpenResultFile's dot plot slot) and puts the file in place; a
+// write error ends the run.
+void writeDotplotFile(FILE* file, const PlotAxis& x, const PlotAxis& y, bool self,
+                      const MA* head, int limit);

@@ -15,31 +15,39 @@
 
 namespace {
 
-// The one -o stream of the process. It is state of this file alone: the exit
-// and signal paths must find the temporary file to remove it.
+// The output files of the process (the -o results and the dot plot), one
+// per slot. They are state of this file alone: the exit and signal paths
+// must find the temporary files to remove them.
 struct ResultFile {
-  std::string target;     // the name as given to -o
-  std::string final_path; // where the results end up (symbolic links followed)
+  std::string target;     // the name as given on the command line
+  std::string final_path; // where the file ends up (symbolic links followed)
   std::string temporary;  // empty when the target is written directly
   FILE* stream = nullptr;
 };
 
-ResultFile g_result;
-// A copy of the temporary name that a signal handler may read.
-char* volatile g_signal_temporary = nullptr;
+constexpr int NB_SLOTS = 2;
+ResultFile g_files[NB_SLOTS];
+// Copies of the temporary names that a signal handler may read.
+char* volatile g_signal_temporary[NB_SLOTS] = {nullptr, nullptr};
 
-void remove_temporary() {
-  if (!g_result.temporary.empty()) unlink(g_result.temporary.c_str());
-  g_result.temporary.clear();
-  char* name = g_signal_temporary;
-  g_signal_temporary = nullptr;
+int index_of(OutputSlot slot) { return static_cast<int>(slot); }
+
+void remove_temporary(int slot) {
+  ResultFile& file = g_files[slot];
+  if (!file.temporary.empty()) unlink(file.temporary.c_str());
+  file.temporary.clear();
+  char* name = g_signal_temporary[slot];
+  g_signal_temporary[slot] = nullptr;
   std::free(name);
 }
 
-void on_exit_remove() { remove_temporary(); }
+void on_exit_remove() {
+  for (int slot = 0; slot < NB_SLOTS; ++slot) remove_temporary(slot);
+}
 
 void on_signal(int signal_number) {
-  if (char* name = g_signal_temporary) unlink(name);
+  for (int slot = 0; slot < NB_SLOTS; ++slot)
+    if (char* name = g_signal_temporary[slot]) unlink(name);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -89,10 +97,28 @@ FILE* create_beside(const std::string& path, std::string* made) {
   return nullptr;
 }
 
-[[noreturn]] void write_failed(const char* output, int error) {
-  remove_temporary();
-  fatal(EXIT_ERROR, "* Error : unable to write the results to %s: errno = %d (%s) \n", output,
-        error, std::strerror(error));
+[[noreturn]] void write_failed(int slot, const char* output, int error) {
+  for (int k = 0; k < NB_SLOTS; ++k) remove_temporary(k);
+  fatal(EXIT_ERROR, "* Error : unable to write the %s to %s: errno = %d (%s) \n",
+        slot == index_of(OutputSlot::dotplot) ? "dot plot" : "results", output, error,
+        std::strerror(error));
+}
+
+// Where a target path leads: the file a link names, or the real folder with
+// the name for a file still to be made.
+std::string canonical_target(const std::string& path) {
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    std::string name = resolved;
+    std::free(resolved);
+    return name;
+  }
+  std::string folder = directory_part(path);
+  if (char* resolved = realpath(folder.empty() ? "." : folder.c_str(), nullptr)) {
+    std::string name = std::string(resolved) + "/" + base_part(path);
+    std::free(resolved);
+    return name;
+  }
+  return path;
 }
 
 // The error number of a stream whose writes or flush failed, 0 if none did.
@@ -105,9 +131,11 @@ int stream_error(FILE* stream) {
 
 }  // namespace
 
-FILE* OpenResultFile(const char* path) {
+FILE* OpenResultFile(const char* path, OutputSlot which) {
+  const int slot = index_of(which);
+  ResultFile& g_result = g_files[slot];
   if (g_result.stream != nullptr) std::fclose(g_result.stream);
-  remove_temporary();
+  remove_temporary(slot);
   g_result = ResultFile{};
   install_cleanup();
 
@@ -143,15 +171,17 @@ FILE* OpenResultFile(const char* path) {
   g_result.final_path = final_path;
   g_result.temporary = temporary;
   g_result.stream = stream;
-  g_signal_temporary = strdup(temporary.c_str());
+  g_signal_temporary[slot] = strdup(temporary.c_str());
   return stream;
 }
 
-const char* ResultFileTarget() {
+const char* ResultFileTarget(OutputSlot which) {
+  const ResultFile& g_result = g_files[index_of(which)];
   return g_result.stream != nullptr ? g_result.target.c_str() : nullptr;
 }
 
-bool ResultFileIsInput(int fd) {
+bool ResultFileIsInput(int fd, OutputSlot which) {
+  const ResultFile& g_result = g_files[index_of(which)];
   if (g_result.stream == nullptr) return false;
   struct stat target, input;
   if (stat(g_result.target.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return false;
@@ -159,13 +189,25 @@ bool ResultFileIsInput(int fd) {
   return target.st_dev == input.st_dev && target.st_ino == input.st_ino;
 }
 
+bool ResultTargetsCollide() {
+  const ResultFile& results = g_files[index_of(OutputSlot::results)];
+  const ResultFile& plot = g_files[index_of(OutputSlot::dotplot)];
+  if (results.stream == nullptr || plot.stream == nullptr) return false;
+  // Targets written directly (devices such as /dev/null) may take both.
+  if (results.temporary.empty() || plot.temporary.empty()) return false;
+  return canonical_target(results.final_path) == canonical_target(plot.final_path);
+}
+
 void FinishResults(FILE* stream) {
-  if (stream != g_result.stream || stream == nullptr) {
+  int slot = 0;
+  while (slot < NB_SLOTS && (stream == nullptr || g_files[slot].stream != stream)) ++slot;
+  if (slot == NB_SLOTS) {
     // Standard output stays open (a closed descriptor with nothing written
     // to it loses nothing).
-    if (int error = stream_error(stream)) write_failed("standard output", error);
+    if (int error = stream_error(stream)) write_failed(0, "standard output", error);
     return;
   }
+  ResultFile& g_result = g_files[slot];
   const std::string quoted = "\"" + g_result.target + "\"";
   int error = stream_error(stream);
   if (error == 0 && !g_result.temporary.empty() && fsync(fileno(stream)) != 0 &&
@@ -173,16 +215,18 @@ void FinishResults(FILE* stream) {
     error = errno;
   g_result.stream = nullptr;
   if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (error != 0) write_failed(quoted.c_str(), error);
+  if (error != 0) write_failed(slot, quoted.c_str(), error);
   if (!g_result.temporary.empty()) {
     if (std::rename(g_result.temporary.c_str(), g_result.final_path.c_str()) != 0)
-      write_failed(quoted.c_str(), errno);
+      write_failed(slot, quoted.c_str(), errno);
     g_result.temporary.clear();
-    remove_temporary();  // only the signal copy is left
+    remove_temporary(slot);  // only the signal copy is left
   }
 }
 
 void ForgetResultFile() {
-  g_result = ResultFile{};
-  g_signal_temporary = nullptr;
+  for (int slot = 0; slot < NB_SLOTS; ++slot) {
+    g_files[slot] = ResultFile{};
+    g_signal_temporary[slot] = nullptr;
+  }
 }

@@ -9,23 +9,30 @@
 
 #include <cstdio>
 
-// Creates the stream for the results meant for `path`; nullptr (errno set)
-// when it cannot be made. Drops the stream of an earlier call, which leaves
-// that earlier target untouched.
-FILE* OpenResultFile(const char* path);
+// The files a run writes besides standard output: the results (-o) and the
+// dot plot (--dotplot). Each slot behaves alike.
+enum class OutputSlot { results = 0, dotplot = 1 };
 
-// The target of the stream OpenResultFile made, or nullptr.
-const char* ResultFileTarget();
+// Creates the stream for the output meant for `path`; nullptr (errno set)
+// when it cannot be made. Drops the stream of an earlier call for the same
+// slot, which leaves that earlier target untouched.
+FILE* OpenResultFile(const char* path, OutputSlot slot = OutputSlot::results);
 
-// Whether the open descriptor `fd` reads the regular file the results will
-// replace.
-bool ResultFileIsInput(int fd);
+// The target of the stream OpenResultFile made for `slot`, or nullptr.
+const char* ResultFileTarget(OutputSlot slot = OutputSlot::results);
 
-// Ends the results written to `stream` (the OpenResultFile stream, or
+// Whether the open descriptor `fd` reads the regular file the output of
+// `slot` will replace.
+bool ResultFileIsInput(int fd, OutputSlot slot = OutputSlot::results);
+
+// Whether the results and the dot plot would be put in place as one file.
+bool ResultTargetsCollide();
+
+// Ends the output written to `stream` (an OpenResultFile stream, or
 // standard output): flushes, closes and puts the file in place, checking
 // each step. On a failure writes "* Error : unable to write the results to
-// ..." naming the output and the errno, removes the temporary file and ends
-// the process with status 1.
+// ..." (or "the dot plot") naming the output and the errno, removes the
+// temporary files and ends the process with status 1.
 void FinishResults(FILE* stream);
 
 // Forgets the stream of OpenResultFile without closing, freeing or removing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <map>
@@ -240,3 +241,51 @@ TEST(Dotplot, XmlParserAndRendererAcceptThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+void write_text(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs(text.c_str(), file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+// The plot file is kept like the results: an existing one survives a failed
+// run, an input named by --dotplot is refused before anything is written,
+// and a plot that would land on the -o file is refused however it is named.
+TEST(Dotplot, FailedOrRefusedRunsLeaveFilesAsTheyWere) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;  // the first line of the message, "" for a failed search
+  };
+  const std::vector<Case> cases = {
+      {{"--dotplot", "plot.svg", "in.fa", "missing.fa"}, "Can't open file \"missing.fa\""},
+      {{"--dotplot", "plot.svg", "in.fa", "in.fa", "-d", "9"}, ""},
+      {{"--dotplot", "in.fa", "in.fa"}, "dot plot file \"in.fa\" is also an input file"},
+      {{"in.fa", "--dotplot", "./in.fa"}, "dot plot file \"./in.fa\" is also an input file"},
+      {{"-o", "plot.svg", "--dotplot", "./plot.svg", "in.fa"},
+       "\"--dotplot\" and the results name the same file \"./plot.svg\""},
+      {{"-o", "new.txt", "--dotplot", "./new.txt", "in.fa"},
+       "\"--dotplot\" and the results name the same file \"./new.txt\""},
+  };
+  const std::string letters = read_file(data_directory() + "/three.fa");
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.arguments) label += a + " ";
+    SCOPED_TRACE(label);
+    ScratchDirectory scratch;
+    write_text(scratch.path() + "/plot.svg", "earlier plot\n");
+    write_text(scratch.path() + "/in.fa", letters);
+    RunResult run = run_moxil(c.arguments, scratch.path());
+    EXPECT_EQ(run.status, 1);
+    if (!c.error.empty()) {
+      EXPECT_EQ(run.err.substr(0, run.err.find('\n', 12) + 1), "** ERROR:\n  " + c.error + "\n");
+    }
+    EXPECT_EQ(read_file(scratch.path() + "/plot.svg"), "earlier plot\n");
+    EXPECT_EQ(read_file(scratch.path() + "/in.fa"), letters);
+    EXPECT_FALSE(file_exists(scratch.path() + "/new.txt"));
+  }
+}
