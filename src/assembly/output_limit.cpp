@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/held_output.h"
 #include "driver/feature.h"
 #include "driver/parameters.h"
 
@@ -19,9 +20,9 @@ void UpdateOutputLimit(Feature* feature, int score) {
   int64_t top = (int64_t{1} << i) - 1;
   if (feature->MAcount[i] > Parameters.output_limit && feature->min_score < top) {
     feature->min_score = static_cast<int>(top);
-    fprintf(stderr, "\n");
-    fprintf(stderr, "* Warning : \"-O limit reached => increasing score threshold\"");
-    fprintf(stderr, " \n");
-    fprintf(stderr, "the score threshold is now = %d\n", feature->min_score);
+    HeldError(feature->held, "\n");
+    HeldError(feature->held, "* Warning : \"-O limit reached => increasing score threshold\"");
+    HeldError(feature->held, " \n");
+    HeldError(feature->held, "the score threshold is now = %d\n", feature->min_score);
   }
 }

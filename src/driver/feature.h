@@ -8,6 +8,10 @@
 #include "assembly/ma.h"
 #include "seed/tuple.h"
 
+struct AssemblyLine;
+struct HeldOutput;
+struct WorkPool;
+
 struct Feature {
   unsigned char* seq;
   int seqlen;
@@ -54,6 +58,12 @@ struct Feature {
   int diag_mask;
   int* last_tuple_pos_with_diag;
   tuple** last_tuple_ptr_with_diag;
+  // Parallel assembly: the pool of the run (none: chains are assembled in
+  // the scan thread), the scan's line of chains handed to it, and where the
+  // messages of assembly are held (none: written at once).
+  WorkPool* pool;
+  AssemblyLine* line;
+  HeldOutput* held;
 };
 
 constexpr int BUFFER01_SIZE = 4194304;
@@ -62,7 +72,8 @@ void InitFeature(Feature** destination);
 void initialise_aligment(int n, Feature* feature);
 void CreateCountMA(Feature* feature);
 
-// Process CPU time in microseconds.
+// CPU time of the calling thread in microseconds (work done in other
+// threads is added by whoever commits it).
 int64_t cpu_clock_us();
 // Adds the CPU time since clock_mark to *field and moves clock_mark on.
 void charge_cpu(Feature* feature, int64_t* field);

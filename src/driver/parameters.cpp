@@ -63,6 +63,7 @@ int max_abs_score = 0;
 int full_matrix_given = 0;
 int lowercase_masked = 0;
 int selected_chunk = 0;
+int thread_count = 0;
 FILE* output_file = nullptr;
 
 char* gp_motif[MAX_SEEDS] = {};

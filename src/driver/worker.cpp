@@ -2,6 +2,7 @@
 // alignments of one strand of one first-file record.
 #include <pthread.h>
 
+#include "assembly/assembly_line.h"
 #include "driver/feature.h"
 #include "driver/parameters.h"
 #include "driver/run.h"
@@ -31,7 +32,13 @@ void scan(Feature* f) {
 
 void* worker(void* arg) {
   Feature* f = static_cast<Feature*>(arg);
+  if (f->pool) f->line = StartAssemblyLine(f->pool, f, f->seq, f->seqlen);
   scan(f);
+  if (f->line) {
+    EndAssemblyLine(f->line);
+    f->line = nullptr;
+    charge_cpu(f, &f->cpu_align);
+  }
   progress_step(0);
   if (f->ma_first != nullptr) regroupAlignments(f);
   progress_step(1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "assembly/assemble.h"
+#include "assembly/assembly_line.h"
 #include "driver/fatal.h"
 #include "driver/feature.h"
 #include "driver/parameters.h"
@@ -108,7 +109,12 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
     feature->nb_align_tested += 1;
     PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
-    AssembleTupleList(cur, s1, L1, s2, L2, feature);
+    if (feature->line) {  // assembled by the pool, committed in this order
+      HandChainToLine(feature->line, cur->tuples, s2, L2);
+      cur->tuples = nullptr;
+    } else {
+      AssembleTupleList(cur, s1, L1, s2, L2, feature);
+    }
     FreeTupleListCell(cur, prev, feature->tuple_last);
   }
 }
@@ -163,6 +169,13 @@ void HandOver(ScanState& st, int position, int total, int final, Feature* featur
   ShowProgress(position, total, feature);
   charge_cpu(feature, &feature->cpu_chain);
   FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, feature);
+  if (feature->line) {
+    CommitReadyChains(feature->line);
+    // -c 1: single-hit extensions read the threshold, which must then be
+    // the one every chain handed over so far leaves.
+    if (Parameters.hit_criterion == 1 && ThresholdMayRise(feature->line))
+      CommitAllChains(feature->line);
+  }
   charge_cpu(feature, &feature->cpu_align);
 }
 

@@ -1,0 +1,315 @@
+#include "assembly/assembly_line.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "assembly/assemble.h"
+#include "assembly/ma.h"
+#include "core/held_output.h"
+#include "core/work_pool.h"
+#include "driver/feature.h"
+#include "driver/parameters.h"
+#include "seed/tuple.h"
+
+namespace {
+
+constexpr int SCORE_CLASSES = 32;
+// Chains handed over and not yet committed, at most: the scan waits for the
+// oldest before it hands over more.
+constexpr size_t MAX_TASKS_IN_FLIGHT = 1024;
+
+// One chain handed over, with what its assembly ahead gave.
+struct Chain {
+  tuple* tuples;       // the chain, consumed by its assembly
+  tuple* spare;        // a copy for assembling again at the chain's turn, or null
+  const unsigned char* s2;
+  int L2;
+  int chunk2;
+  int threshold;       // the owner's threshold when the chain was handed over
+  int ntuples;
+  MA* ma_first = nullptr;
+  MA* ma_last = nullptr;
+  int detected = 0;
+  int counts[SCORE_CLASSES] = {};
+  HeldOutput held;
+};
+
+// Chains handed over together are assembled by one task, in order.
+struct ChainJob {
+  std::vector<Chain> chains;
+  int64_t ntuples = 0;
+  int64_t cpu_us = 0;
+  std::atomic<bool> done{false};
+};
+
+// A task takes this many chains or tuples at most.
+constexpr size_t CHAINS_PER_TASK = 512;
+constexpr int64_t TUPLES_PER_TASK = 4096;
+
+int64_t thread_cpu_us() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+tuple* copy_chain(const tuple* t, int* count) {
+  tuple* head = nullptr;
+  tuple** tail = &head;
+  *count = 0;
+  for (; t; t = t->next) {
+    *tail = CreateTuple(t->pos, t->diag, t->size);
+    tail = &(*tail)->next;
+    ++*count;
+  }
+  return head;
+}
+
+int chain_length(const tuple* t) {
+  int n = 0;
+  for (; t; t = t->next) n++;
+  return n;
+}
+
+void free_scratch(Feature* f) {
+  std::free(f->buffer01);
+  std::free(f->MAcount);
+  std::free(f->trinuc_pairs);
+  std::free(f);
+}
+
+void free_alignments(MA* ma) {
+  while (ma) {
+    MA* next = ma->next;
+    FreeTuples(ma->tuples);
+    std::free(ma);
+    ma = next;
+  }
+}
+
+}  // namespace
+
+struct AssemblyLine {
+  WorkPool* pool;
+  Feature* owner;
+  const unsigned char* s1;
+  int L1;
+  // Touched by the scan thread only.
+  std::deque<ChainJob*> jobs;  // handed over, not committed, in hand-over order
+  ChainJob* open = nullptr;    // chains handed over and not yet given to a task
+  int64_t uncommitted_tuples = 0;
+  // Shared with the workers, under `lock`.
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<Feature*> idle_scratch;  // work contexts of assemblies ahead
+  std::vector<Feature*> all_scratch;
+  std::atomic<int> tasks_running{0};   // submitted and not yet finished
+};
+
+namespace {
+
+Feature* take_scratch(AssemblyLine* line) {
+  {
+    std::lock_guard<std::mutex> hold(line->lock);
+    if (!line->idle_scratch.empty()) {
+      Feature* f = line->idle_scratch.back();
+      line->idle_scratch.pop_back();
+      return f;
+    }
+  }
+  Feature* f = nullptr;
+  InitFeature(&f);
+  std::lock_guard<std::mutex> hold(line->lock);
+  line->all_scratch.push_back(f);
+  return f;
+}
+
+// Assembles one chain ahead of its turn in the scratch context `f`: the
+// owner's threshold as it stood at the hand-over, class counts from 0.
+void assemble_ahead(AssemblyLine* line, Chain& c, Feature* f) {
+  const Feature* owner = line->owner;
+  f->diag_shift = owner->diag_shift;
+  f->reverse = owner->reverse;
+  f->chunk1 = owner->chunk1;
+  f->chunk2 = c.chunk2;
+  f->min_score = c.threshold;
+  std::fill(f->MAcount, f->MAcount + SCORE_CLASSES, 0);
+  f->ma_first = f->ma_last = nullptr;
+  f->nb_align_detected = 0;
+  f->held = &c.held;
+  TupleList cell{nullptr, c.tuples};
+  AssembleTupleList(&cell, line->s1, line->L1, c.s2, c.L2, f);
+  c.tuples = nullptr;
+  c.ma_first = f->ma_first;
+  c.ma_last = f->ma_last;
+  c.detected = f->nb_align_detected;
+  std::copy(f->MAcount, f->MAcount + SCORE_CLASSES, c.counts);
+  f->held = nullptr;
+}
+
+void run_job(AssemblyLine* line, ChainJob* job) {
+  Feature* f = take_scratch(line);
+  const int64_t start = thread_cpu_us();
+  for (Chain& c : job->chains) assemble_ahead(line, c, f);
+  job->cpu_us = thread_cpu_us() - start;
+  {
+    std::lock_guard<std::mutex> hold(line->lock);
+    line->idle_scratch.push_back(f);
+    job->done.store(true, std::memory_order_release);
+    line->tasks_running -= 1;
+  }
+  line->changed.notify_all();
+}
+
+// Runs queued work until `ready` holds.
+template <typename Ready>
+void wait_until(AssemblyLine* line, Ready ready) {
+  while (!ready()) {
+    if (RunQueuedTask(line->pool)) continue;
+    std::unique_lock<std::mutex> hold(line->lock);
+    line->changed.wait(hold, [&] { return ready(); });
+  }
+}
+
+// Whether the assembly ahead is what the owner's own assembly at this turn
+// gives: the same threshold, and no class count passing the limit while the
+// threshold is below the class top.
+bool still_exact(const Chain& c, const Feature* owner) {
+  if (owner->min_score != c.threshold) return false;
+  for (int i = 0; i < SCORE_CLASSES; i++) {
+    if (c.counts[i] == 0) continue;
+    const int64_t top = (int64_t{1} << i) - 1;
+    if (int64_t{owner->MAcount[i]} + c.counts[i] > Parameters.output_limit &&
+        owner->min_score < top)
+      return false;
+  }
+  return true;
+}
+
+void commit_chain(AssemblyLine* line, Chain& c) {
+  Feature* f = line->owner;
+  if (still_exact(c, f)) {
+    for (int i = 0; i < SCORE_CLASSES; i++) f->MAcount[i] += c.counts[i];
+    if (c.ma_first) {
+      if (f->ma_first)
+        f->ma_last->next = c.ma_first;
+      else
+        f->ma_first = c.ma_first;
+      f->ma_last = c.ma_last;
+    }
+    f->nb_align_detected += c.detected;
+    if (f->held)
+      MoveHeldOutput(c.held, *f->held);
+    else
+      WriteHeldOutput(c.held, result_stream());
+    FreeTuples(c.spare);
+  } else {
+    // A threshold raised since the hand-over, or raised by this chain: its
+    // assembly at its turn, from the copy, under the owner's own state.
+    free_alignments(c.ma_first);
+    if (!c.spare) std::abort();  // a copy is kept whenever a raise is possible
+    TupleList cell{nullptr, c.spare};
+    const int chunk2 = f->chunk2;
+    f->chunk2 = c.chunk2;
+    AssembleTupleList(&cell, line->s1, line->L1, c.s2, c.L2, f);
+    f->chunk2 = chunk2;
+  }
+  line->uncommitted_tuples -= c.ntuples;
+}
+
+void commit(AssemblyLine* line, ChainJob* job) {
+  for (Chain& c : job->chains) commit_chain(line, c);
+  line->owner->cpu_align += job->cpu_us;
+  delete job;
+}
+
+// Gives the chains handed over since the last task to a new task.
+void submit_open(AssemblyLine* line) {
+  ChainJob* job = line->open;
+  if (!job) return;
+  line->open = nullptr;
+  line->jobs.push_back(job);
+  line->tasks_running += 1;
+  SubmitTask(line->pool, [line, job] { run_job(line, job); });
+}
+
+int largest_class_count(const Feature* f) {
+  return *std::max_element(f->MAcount, f->MAcount + SCORE_CLASSES);
+}
+
+}  // namespace
+
+AssemblyLine* StartAssemblyLine(WorkPool* pool, Feature* owner, const unsigned char* s1, int L1) {
+  AssemblyLine* line = new AssemblyLine;
+  line->pool = pool;
+  line->owner = owner;
+  line->s1 = s1;
+  line->L1 = L1;
+  return line;
+}
+
+void HandChainToLine(AssemblyLine* line, tuple* tuples, const unsigned char* s2, int L2) {
+  if (!line->open) {
+    if (line->jobs.size() >= MAX_TASKS_IN_FLIGHT) {
+      ChainJob* oldest = line->jobs.front();
+      wait_until(line, [oldest] { return oldest->done.load(std::memory_order_acquire); });
+      CommitReadyChains(line);
+    }
+    line->open = new ChainJob;
+  }
+  const Feature* f = line->owner;
+  ChainJob* job = line->open;
+  job->chains.emplace_back();
+  Chain& c = job->chains.back();
+  c.tuples = tuples;
+  c.ntuples = chain_length(tuples);
+  c.s2 = s2;
+  c.L2 = L2;
+  c.chunk2 = f->chunk2;
+  c.threshold = f->min_score;
+  // A copy only when the candidates not yet committed, this chain's
+  // included, could take a class count past the limit.
+  c.spare = nullptr;
+  if (largest_class_count(f) + line->uncommitted_tuples + c.ntuples > Parameters.output_limit) {
+    int n = 0;
+    c.spare = copy_chain(tuples, &n);
+  }
+  line->uncommitted_tuples += c.ntuples;
+  job->ntuples += c.ntuples;
+  if (job->chains.size() >= CHAINS_PER_TASK || job->ntuples >= TUPLES_PER_TASK) submit_open(line);
+}
+
+void CommitReadyChains(AssemblyLine* line) {
+  submit_open(line);
+  while (!line->jobs.empty() && line->jobs.front()->done.load(std::memory_order_acquire)) {
+    ChainJob* job = line->jobs.front();
+    line->jobs.pop_front();
+    commit(line, job);
+  }
+}
+
+void CommitAllChains(AssemblyLine* line) {
+  submit_open(line);
+  while (!line->jobs.empty()) {
+    ChainJob* oldest = line->jobs.front();
+    wait_until(line, [oldest] { return oldest->done.load(std::memory_order_acquire); });
+    CommitReadyChains(line);
+  }
+}
+
+bool ThresholdMayRise(const AssemblyLine* line) {
+  return largest_class_count(line->owner) + line->uncommitted_tuples > Parameters.output_limit;
+}
+
+void EndAssemblyLine(AssemblyLine* line) {
+  CommitAllChains(line);
+  wait_until(line, [line] { return line->tasks_running == 0; });
+  for (Feature* f : line->all_scratch) free_scratch(f);
+  delete line;
+}
