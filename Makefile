@@ -25,13 +25,19 @@ demo: build
 clean:
 	rm -rf $(BUILD)
 
-.PHONY: bench bench-peers
+.PHONY: bench bench-peers bench-records
 bench: build
 	bench/scan_bench.sh $(BUILD)/moxil
 
 # The same pair next to blastn (dc-megablast) and lastz, when installed.
 bench-peers: build
 	bench/compare_peers.sh $(BUILD)/moxil
+
+# Many first-file records: 1,000 fragments cut from E. coli against
+# K. pneumoniae (as the first and as the second file) next to blastn, and
+# 16,000 records of 20 letters against dwv.fa.
+bench-records: build
+	bench/records_bench.sh $(BUILD)/moxil
 
 # ---- Sanitizers and fuzzing ----
 # test-asan: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.

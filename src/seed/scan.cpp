@@ -9,6 +9,7 @@
 #include "driver/fatal.h"
 #include "driver/feature.h"
 #include "driver/parameters.h"
+#include "seed/key_lists.h"
 #include "seed/scan_core.h"
 #include "sequence/sequence_data.h"
 
@@ -199,7 +200,7 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Featur
   st.used = nullptr;
   st.nused = 0;
   feature->clock_mark = cpu_clock_us();
-  for (int s = 0; s < nbseeds; s++) st.index[s] = CreateKeyList(s1, L1, s, feature);
+  CreateKeyLists(s1, L1, st.index, feature->pool, feature);
   const size_t slots = (size_t)st.mask + 1;
   st.pos = (int*)std::malloc(slots * sizeof(int));
   if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");

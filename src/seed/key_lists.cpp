@@ -1,0 +1,63 @@
+#include "seed/key_lists.h"
+
+#include <time.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/work_pool.h"
+#include "driver/fatal.h"
+#include "driver/feature.h"
+#include "driver/parameters.h"
+
+namespace {
+
+int64_t thread_cpu_us() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+struct Builds {
+  std::mutex lock;
+  std::condition_variable changed;
+  int finished = 0;
+  int64_t cpu_us = 0;
+  int removed = 0;
+};
+
+}  // namespace
+
+void CreateKeyLists(const unsigned char* letters, int L1, KeyList* index, WorkPool* pool,
+                    Feature* feature) {
+  if (!pool || nbseeds == 1) {
+    for (int s = 0; s < nbseeds; s++) index[s] = CreateKeyList(letters, L1, s, feature);
+    return;
+  }
+  Builds builds;
+  for (int s = 1; s < nbseeds; s++) {
+    SubmitTask(pool, [&builds, letters, L1, index, s] {
+      const int64_t start = thread_cpu_us();
+      Feature counters{};  // only its removed-key count is written
+      index[s] = CreateKeyList(letters, L1, s, &counters);
+      const int64_t spent = thread_cpu_us() - start;
+      std::lock_guard<std::mutex> hold(builds.lock);
+      builds.removed += counters.nb_keys_removed;
+      builds.cpu_us += spent;
+      builds.finished += 1;
+      builds.changed.notify_all();  // under the lock: `builds` lives until the last one
+    });
+  }
+  index[0] = CreateKeyList(letters, L1, 0, feature);
+  std::unique_lock<std::mutex> hold(builds.lock);
+  while (builds.finished < nbseeds - 1) {
+    hold.unlock();
+    const bool ran = RunQueuedTask(pool);
+    hold.lock();
+    if (!ran && builds.finished < nbseeds - 1) builds.changed.wait(hold);
+  }
+  feature->nb_keys_removed += builds.removed;
+  feature->cpu_preproc += builds.cpu_us;
+}
