@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "assembly/assemble.h"
@@ -21,37 +22,44 @@
 namespace {
 
 constexpr int SCORE_CLASSES = 32;
-// Chains handed over and not yet committed, at most: the scan waits for the
+// Tasks handed over and not yet committed, at most: the scan waits for the
 // oldest before it hands over more.
 constexpr size_t MAX_TASKS_IN_FLIGHT = 1024;
+// A task takes this many chains or tuples at most.
+constexpr size_t CHAINS_PER_TASK = 512;
+constexpr int64_t TUPLES_PER_TASK = 4096;
 
 // One chain handed over, with what its assembly ahead gave.
 struct Chain {
-  tuple* tuples;       // the chain, consumed by its assembly
-  tuple* spare;        // a copy for assembling again at the chain's turn, or null
+  tuple* tuples;   // the chain, consumed by its assembly
+  tuple* spare;    // a copy for assembling again at the chain's turn, or null
   const unsigned char* s2;
   int L2;
   int chunk2;
-  int threshold;       // the owner's threshold when the chain was handed over
+  int threshold;   // the owner's threshold when the chain was handed over
   int ntuples;
-  MA* ma_first = nullptr;
-  MA* ma_last = nullptr;
-  int detected = 0;
-  int counts[SCORE_CLASSES] = {};
-  HeldOutput held;
+  MA* ma_first;
+  MA* ma_last;
+  int detected;
+  int classes_end;  // its candidates' classes end here in the task's list
+  int held_index;   // its messages in the task's list, or -1
+};
+
+// A candidate score class and how many candidates fell in it.
+struct ClassCount {
+  int score_class;
+  int count;
 };
 
 // Chains handed over together are assembled by one task, in order.
 struct ChainJob {
   std::vector<Chain> chains;
+  std::vector<ClassCount> classes;  // by chain, in chain order
+  std::vector<HeldOutput> held;     // of the chains that wrote messages
   int64_t ntuples = 0;
   int64_t cpu_us = 0;
   std::atomic<bool> done{false};
 };
-
-// A task takes this many chains or tuples at most.
-constexpr size_t CHAINS_PER_TASK = 512;
-constexpr int64_t TUPLES_PER_TASK = 4096;
 
 int64_t thread_cpu_us() {
   timespec now{};
@@ -59,14 +67,12 @@ int64_t thread_cpu_us() {
   return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-tuple* copy_chain(const tuple* t, int* count) {
+tuple* copy_chain(const tuple* t) {
   tuple* head = nullptr;
   tuple** tail = &head;
-  *count = 0;
   for (; t; t = t->next) {
     *tail = CreateTuple(t->pos, t->diag, t->size);
     tail = &(*tail)->next;
-    ++*count;
   }
   return head;
 }
@@ -101,7 +107,7 @@ struct AssemblyLine {
   const unsigned char* s1;
   int L1;
   // Touched by the scan thread only.
-  std::deque<ChainJob*> jobs;  // handed over, not committed, in hand-over order
+  std::deque<ChainJob*> jobs;  // given to tasks, not committed, in hand-over order
   ChainJob* open = nullptr;    // chains handed over and not yet given to a task
   int64_t uncommitted_tuples = 0;
   // Shared with the workers, under `lock`.
@@ -130,33 +136,47 @@ Feature* take_scratch(AssemblyLine* line) {
   return f;
 }
 
-// Assembles one chain ahead of its turn in the scratch context `f`: the
-// owner's threshold as it stood at the hand-over, class counts from 0.
-void assemble_ahead(AssemblyLine* line, Chain& c, Feature* f) {
+// Assembles the task's chains ahead of their turn in the scratch context
+// `f`: each under the owner's threshold as it stood at its hand-over, with
+// class counts from 0 (MAcount is all 0 between chains).
+void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
   const Feature* owner = line->owner;
   f->diag_shift = owner->diag_shift;
   f->reverse = owner->reverse;
   f->chunk1 = owner->chunk1;
-  f->chunk2 = c.chunk2;
-  f->min_score = c.threshold;
-  std::fill(f->MAcount, f->MAcount + SCORE_CLASSES, 0);
-  f->ma_first = f->ma_last = nullptr;
-  f->nb_align_detected = 0;
-  f->held = &c.held;
-  TupleList cell{nullptr, c.tuples};
-  AssembleTupleList(&cell, line->s1, line->L1, c.s2, c.L2, f);
-  c.tuples = nullptr;
-  c.ma_first = f->ma_first;
-  c.ma_last = f->ma_last;
-  c.detected = f->nb_align_detected;
-  std::copy(f->MAcount, f->MAcount + SCORE_CLASSES, c.counts);
+  HeldOutput held;
+  for (Chain& c : job->chains) {
+    f->chunk2 = c.chunk2;
+    f->min_score = c.threshold;
+    f->ma_first = f->ma_last = nullptr;
+    f->nb_align_detected = 0;
+    f->held = &held;
+    TupleList cell{nullptr, c.tuples};
+    AssembleTupleList(&cell, line->s1, line->L1, c.s2, c.L2, f);
+    c.tuples = nullptr;
+    c.ma_first = f->ma_first;
+    c.ma_last = f->ma_last;
+    c.detected = f->nb_align_detected;
+    for (int i = 0; i < SCORE_CLASSES; i++) {
+      if (f->MAcount[i] == 0) continue;
+      job->classes.push_back({i, f->MAcount[i]});
+      f->MAcount[i] = 0;
+    }
+    c.classes_end = static_cast<int>(job->classes.size());
+    c.held_index = -1;
+    if (!held.err.empty() || !held.out.empty()) {
+      c.held_index = static_cast<int>(job->held.size());
+      job->held.push_back(std::move(held));
+      held = HeldOutput{};
+    }
+  }
   f->held = nullptr;
 }
 
 void run_job(AssemblyLine* line, ChainJob* job) {
   Feature* f = take_scratch(line);
   const int64_t start = thread_cpu_us();
-  for (Chain& c : job->chains) assemble_ahead(line, c, f);
+  assemble_ahead(line, job, f);
   job->cpu_us = thread_cpu_us() - start;
   {
     std::lock_guard<std::mutex> hold(line->lock);
@@ -177,55 +197,60 @@ void wait_until(AssemblyLine* line, Ready ready) {
   }
 }
 
-// Whether the assembly ahead is what the owner's own assembly at this turn
-// gives: the same threshold, and no class count passing the limit while the
-// threshold is below the class top.
-bool still_exact(const Chain& c, const Feature* owner) {
-  if (owner->min_score != c.threshold) return false;
-  for (int i = 0; i < SCORE_CLASSES; i++) {
-    if (c.counts[i] == 0) continue;
-    const int64_t top = (int64_t{1} << i) - 1;
-    if (int64_t{owner->MAcount[i]} + c.counts[i] > Parameters.output_limit &&
+// Adds the chain's candidates to the owner's class counts when the assembly
+// ahead is what the owner's own assembly at this turn gives: the same
+// threshold, and no class count passing the limit while the threshold is
+// below the class top. Otherwise changes nothing and returns false.
+bool add_if_exact(const ClassCount* begin, const ClassCount* end, int threshold, Feature* owner) {
+  if (owner->min_score != threshold) return false;
+  for (const ClassCount* k = begin; k != end; k++) {
+    const int64_t top = (int64_t{1} << k->score_class) - 1;
+    if (int64_t{owner->MAcount[k->score_class]} + k->count > Parameters.output_limit &&
         owner->min_score < top)
       return false;
   }
+  for (const ClassCount* k = begin; k != end; k++) owner->MAcount[k->score_class] += k->count;
   return true;
 }
 
-void commit_chain(AssemblyLine* line, Chain& c) {
-  Feature* f = line->owner;
-  if (still_exact(c, f)) {
-    for (int i = 0; i < SCORE_CLASSES; i++) f->MAcount[i] += c.counts[i];
-    if (c.ma_first) {
-      if (f->ma_first)
-        f->ma_last->next = c.ma_first;
-      else
-        f->ma_first = c.ma_first;
-      f->ma_last = c.ma_last;
-    }
-    f->nb_align_detected += c.detected;
-    if (f->held)
-      MoveHeldOutput(c.held, *f->held);
-    else
-      WriteHeldOutput(c.held, result_stream());
-    FreeTuples(c.spare);
-  } else {
-    // A threshold raised since the hand-over, or raised by this chain: its
-    // assembly at its turn, from the copy, under the owner's own state.
-    free_alignments(c.ma_first);
-    if (!c.spare) std::abort();  // a copy is kept whenever a raise is possible
-    TupleList cell{nullptr, c.spare};
-    const int chunk2 = f->chunk2;
-    f->chunk2 = c.chunk2;
-    AssembleTupleList(&cell, line->s1, line->L1, c.s2, c.L2, f);
-    f->chunk2 = chunk2;
-  }
-  line->uncommitted_tuples -= c.ntuples;
-}
-
 void commit(AssemblyLine* line, ChainJob* job) {
-  for (Chain& c : job->chains) commit_chain(line, c);
-  line->owner->cpu_align += job->cpu_us;
+  Feature* f = line->owner;
+  int classes_begin = 0;
+  for (Chain& c : job->chains) {
+    const ClassCount* first = job->classes.data() + classes_begin;
+    const ClassCount* last = job->classes.data() + c.classes_end;
+    classes_begin = c.classes_end;
+    if (add_if_exact(first, last, c.threshold, f)) {
+      if (c.ma_first) {
+        if (f->ma_first)
+          f->ma_last->next = c.ma_first;
+        else
+          f->ma_first = c.ma_first;
+        f->ma_last = c.ma_last;
+      }
+      f->nb_align_detected += c.detected;
+      if (c.held_index >= 0) {
+        HeldOutput& held = job->held[c.held_index];
+        if (f->held)
+          MoveHeldOutput(held, *f->held);
+        else
+          WriteHeldOutput(held, result_stream());
+      }
+      FreeTuples(c.spare);
+    } else {
+      // A threshold raised since the hand-over, or raised by this chain: its
+      // assembly at its turn, from the copy, under the owner's own state.
+      free_alignments(c.ma_first);
+      if (!c.spare) std::abort();  // a copy is kept whenever a raise is possible
+      TupleList cell{nullptr, c.spare};
+      const int chunk2 = f->chunk2;
+      f->chunk2 = c.chunk2;
+      AssembleTupleList(&cell, line->s1, line->L1, c.s2, c.L2, f);
+      f->chunk2 = chunk2;
+    }
+    line->uncommitted_tuples -= c.ntuples;
+  }
+  f->cpu_align += job->cpu_us;
   delete job;
 }
 
@@ -262,11 +287,11 @@ void HandChainToLine(AssemblyLine* line, tuple* tuples, const unsigned char* s2,
       CommitReadyChains(line);
     }
     line->open = new ChainJob;
+    line->open->chains.reserve(CHAINS_PER_TASK);
   }
   const Feature* f = line->owner;
   ChainJob* job = line->open;
-  job->chains.emplace_back();
-  Chain& c = job->chains.back();
+  Chain c{};
   c.tuples = tuples;
   c.ntuples = chain_length(tuples);
   c.s2 = s2;
@@ -275,13 +300,11 @@ void HandChainToLine(AssemblyLine* line, tuple* tuples, const unsigned char* s2,
   c.threshold = f->min_score;
   // A copy only when the candidates not yet committed, this chain's
   // included, could take a class count past the limit.
-  c.spare = nullptr;
-  if (largest_class_count(f) + line->uncommitted_tuples + c.ntuples > Parameters.output_limit) {
-    int n = 0;
-    c.spare = copy_chain(tuples, &n);
-  }
+  if (largest_class_count(f) + line->uncommitted_tuples + c.ntuples > Parameters.output_limit)
+    c.spare = copy_chain(tuples);
   line->uncommitted_tuples += c.ntuples;
   job->ntuples += c.ntuples;
+  job->chains.push_back(c);
   if (job->chains.size() >= CHAINS_PER_TASK || job->ntuples >= TUPLES_PER_TASK) submit_open(line);
 }
 
