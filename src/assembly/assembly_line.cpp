@@ -178,12 +178,11 @@ void run_job(AssemblyLine* line, ChainJob* job) {
   const int64_t start = thread_cpu_us();
   assemble_ahead(line, job, f);
   job->cpu_us = thread_cpu_us() - start;
-  {
-    std::lock_guard<std::mutex> hold(line->lock);
-    line->idle_scratch.push_back(f);
-    job->done.store(true, std::memory_order_release);
-    line->tasks_running -= 1;
-  }
+  std::lock_guard<std::mutex> hold(line->lock);
+  line->idle_scratch.push_back(f);
+  job->done.store(true, std::memory_order_release);
+  line->tasks_running -= 1;
+  // Under the lock: the line may be freed as soon as the lock is released.
   line->changed.notify_all();
 }
 
@@ -333,6 +332,7 @@ bool ThresholdMayRise(const AssemblyLine* line) {
 void EndAssemblyLine(AssemblyLine* line) {
   CommitAllChains(line);
   wait_until(line, [line] { return line->tasks_running == 0; });
+  { std::lock_guard<std::mutex> hold(line->lock); }  // the last task has let go of it
   for (Feature* f : line->all_scratch) free_scratch(f);
   delete line;
 }
