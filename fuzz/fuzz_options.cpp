@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/options.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "harness.h"
 #include "seed/scan.h"
 #include "stats/distance_model.h"

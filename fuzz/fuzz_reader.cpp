@@ -15,9 +15,7 @@ struct ReaderInput {
 // Reads the file and checks the record tables against each other.
 int read_and_check(void* context) {
   const char* name = static_cast<ReaderInput*>(context)->name;
-  SequenceData d;
-  CreateData(name, &d.data, &d.size, &d.nbchunks, &d.chunkname, &d.chunksize, &d.chunkstart,
-             d.base_count, d.trinuc_count);
+  SequenceData d = CreateData(name);
   if (d.nbchunks < 1 || d.size < 1) std::abort();
   int64_t letters = 0;
   for (int k = 0; k < d.nbchunks; k++) {

@@ -14,9 +14,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "driver/run.h"
 #include "seed/scan.h"
+#include "stats/distance_model.h"
+#include "stats/karlin.h"
 #include "sequence/sequence_data.h"
 
 extern "C" {
@@ -87,6 +89,9 @@ void reset_globals() {
   data_rev = nullptr;
   dots = nullptr;
   gv_delta_shift = nullptr;
+  gv_base_frequencies = nullptr;
+  gv_pair_probabilities = nullptr;
+  gv_word_pair_probabilities = WordPairProbabilities{};
   for (Feature*& f : features) f = nullptr;
   chunk_first = 0;
   chunk_end = 0;

@@ -5,11 +5,23 @@
 #include <cstring>
 
 #include "align/traceback.h"
-#include "assembly/ma.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 
 namespace {
+
+// The three gapped stretches (arguments as in traceback.h after chunk1 and
+// reverse of the alignment). They add columns but never flush. Each returns 0.
+int display_left_alignment_SG_Border_noflush(int chunk1, int reverse,
+                                             const unsigned char* seq1, int from1, int len1,
+                                             const unsigned char* seq2, int from2, int len2);
+int display_alignment_SG_Border_noflush(int chunk1, int reverse,
+                                        const unsigned char* seq1, int from1, int len1,
+                                        const unsigned char* seq2, int from2, int len2);
+int display_right_alignment_SG_Border_noflush(int chunk1, int reverse,
+                                              const unsigned char* seq1, int from1, int len1,
+                                              const unsigned char* seq2, int from2, int len2);
 
 // The block being filled: first labels, first letters, symbols, second
 // letters, second labels. Unused places hold 0.
@@ -124,6 +136,8 @@ void display_ungapped(int chunk1, int reverse, const unsigned char* seq1, int fr
   }
 }
 
+namespace {
+
 int display_left_alignment_SG_Border_noflush(int chunk1, int reverse,
                                              const unsigned char* seq1, int from1, int len1,
                                              const unsigned char* seq2, int from2, int len2) {
@@ -147,6 +161,8 @@ int display_right_alignment_SG_Border_noflush(int chunk1, int reverse,
   return traceback_right_stretch(seq1, from1, len1, seq2, from2, len2, &kRightTexts,
                                  display_column, &state);
 }
+
+}  // namespace
 
 void display_add_column(char first_letter, int first_label_value, char symbol,
                         char second_letter, int second_label_value) {

@@ -16,18 +16,6 @@ void display_alignment_SG_MA(const unsigned char* seq1, const unsigned char* seq
 void display_ungapped(int chunk1, int reverse, const unsigned char* seq1, int from1,
                       const unsigned char* seq2, int from2, int size);
 
-// The three gapped stretches (arguments as in traceback.h after chunk1 and
-// reverse of the alignment). They add columns but never flush. Each returns 0.
-int display_left_alignment_SG_Border_noflush(int chunk1, int reverse,
-                                             const unsigned char* seq1, int from1, int len1,
-                                             const unsigned char* seq2, int from2, int len2);
-int display_alignment_SG_Border_noflush(int chunk1, int reverse,
-                                        const unsigned char* seq1, int from1, int len1,
-                                        const unsigned char* seq2, int from2, int len2);
-int display_right_alignment_SG_Border_noflush(int chunk1, int reverse,
-                                              const unsigned char* seq1, int from1, int len1,
-                                              const unsigned char* seq2, int from2, int len2);
-
 // Appends one column: the first letter or '-', its label value, the symbol,
 // the second letter or '-', its label value. Prints the block when full.
 void display_add_column(char first_letter, int first_label, char symbol,

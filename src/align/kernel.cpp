@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
 
 namespace {
 
@@ -38,6 +36,9 @@ struct Sweep {
   int c;
   int D;
   int floor;
+  const int* const* matrix;
+  int gap_open;
+  int gap_extend;
 };
 
 // The four rows at the start of buffer01: current M, previous M, current I,
@@ -49,9 +50,9 @@ struct Rows {
   int* Ip;
 };
 
-Rows initial_rows(int* buffer, int D, int c) {
+Rows initial_rows(int* buffer, int D, int c, const KernelScoring& scoring) {
   Rows r{buffer, buffer + (D + 1), buffer + 2 * (D + 1), buffer + 3 * (D + 1)};
-  const int open = Parameters.gap_open, ext = Parameters.gap_extend;
+  const int open = scoring.gap_open, ext = scoring.gap_extend;
   for (int k = 0; k <= D; ++k) {
     r.Mc[k] = r.Ic[k] = 0;  // every call starts from a fresh buffer's contents
     r.Mp[k] = MINF;
@@ -67,13 +68,14 @@ Rows initial_rows(int* buffer, int D, int c) {
 // facing itself in a self comparison scores minus infinity.
 template <bool FixedIsRow>
 struct FixedScore {
+  const int* const* matrix;
   const unsigned char* fixed;
   const int* row;
-  explicit FixedScore(const unsigned char* f)
-      : fixed(f), row(FixedIsRow ? substitution_matrix[*f] : nullptr) {}
+  FixedScore(const int* const* m, const unsigned char* f)
+      : matrix(m), fixed(f), row(FixedIsRow ? m[*f] : nullptr) {}
   int operator()(const unsigned char* p) const {
     if (p == fixed) return MINF;
-    return FixedIsRow ? row[*p] : substitution_matrix[*p][*fixed];
+    return FixedIsRow ? row[*p] : matrix[*p][*fixed];
   }
 };
 
@@ -93,8 +95,7 @@ inline void kill(Rows& r, int k) { r.Mc[k] = r.Mp[k] = r.Ic[k] = r.Ip[k] = MINF;
 // the corner lies in the current step, the other one in the previous step.
 // That neighbour's value is carried in `run`, so the only serial work along
 // an arm is one addition and one max per cell.
-void gap_values(Rows& r, int lo, int hi, int c) {
-  const int open = Parameters.gap_open, ext = Parameters.gap_extend;
+void gap_values(Rows& r, int lo, int hi, int c, int open, int ext) {
   const int *Mc = r.Mc, *Mp = r.Mp, *Ip = r.Ip;
   int* Ic = r.Ic;
   Ic[c] = std::max({Ip[c - 1] + ext, Ip[c + 1] + ext, Mp[c - 1] + open, Mp[c + 1] + open});
@@ -122,13 +123,13 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
     // Mp/Ip hold step j - 1 (the initial rows for j = 0), and M is written
     // only at the indices kmin..kmax that lie inside the rectangle.
     const int kmin = std::max(lo, c + j + 1 - w.ns), kmax = std::min(hi, c + w.nl - j - 1);
-    const FixedScore<!ShortFirst> fixed_long(w.longer.letter(j + 1));  // short-ahead arm, k < c
+    const FixedScore<!ShortFirst> fixed_long(w.matrix, w.longer.letter(j + 1));  // short-ahead arm, k < c
     for (int k = kmin; k < c; ++k) {
       const int iS = j + 1 + c - k;
       r.Mc[k] = fixed_long(w.shorter.letter(iS)) + std::max(r.Mp[k], r.Ip[k]);
       consider<ShortFirst, Track>(r.Mc[k], iS, j + 1, bc);
     }
-    const FixedScore<ShortFirst> fixed_short(w.shorter.letter(j + 1));  // corner and long-ahead arm
+    const FixedScore<ShortFirst> fixed_short(w.matrix, w.shorter.letter(j + 1));  // corner and long-ahead arm
     for (int k = c; k <= kmax; ++k) {
       const int iL = j + 1 + k - c;
       r.Mc[k] = fixed_short(w.longer.letter(iL)) + std::max(r.Mp[k], r.Ip[k]);
@@ -137,7 +138,7 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
     while (lo < c && r.Mc[lo] < F && r.Mp[lo] < F) kill(r, lo++);
     while (hi > c && r.Mc[hi] < F && r.Mp[hi] < F) kill(r, hi--);
     if (lo == hi) return false;
-    gap_values(r, lo, hi, c);
+    gap_values(r, lo, hi, c, w.gap_open, w.gap_extend);
     std::swap(r.Mc, r.Mp);
     std::swap(r.Ic, r.Ip);
   }
@@ -147,52 +148,51 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
 // Orders the two segments short first and runs the sweep in the matching
 // orientation; the first segment is short only when strictly shorter.
 bool sweep_segments(const Segment& s1, int len1, const Segment& s2, int len2, int D,
-                    int floor, Rows& r, BestCell* bc) {
-  const int c = kernel_margin();
+                    int floor, const KernelScoring& scoring, Rows& r, BestCell* bc) {
+  const int c = kernel_margin(scoring);
+  const int* const* m = scoring.matrix;
   if (len1 < len2) {
-    Sweep w{s1, s2, len1, len2, c, D, floor};
+    Sweep w{s1, s2, len1, len2, c, D, floor, m, scoring.gap_open, scoring.gap_extend};
     return bc ? run_sweep<true, true>(w, r, bc) : run_sweep<true, false>(w, r, bc);
   }
-  Sweep w{s2, s1, len2, len1, c, D, floor};
+  Sweep w{s2, s1, len2, len1, c, D, floor, m, scoring.gap_open, scoring.gap_extend};
   return bc ? run_sweep<false, true>(w, r, bc) : run_sweep<false, false>(w, r, bc);
 }
 
 int extend(const Segment& s1, int room1, const Segment& s2, int room2, int X, BestCell* bc,
-           Feature* feature) {
-  const int c = kernel_margin(), D = 2 * c;
-  Rows r = initial_rows(feature->buffer01, D, c);
-  if (!sweep_segments(s1, room1, s2, room2, D, -X, r, bc)) return -X;
+           const KernelScoring& scoring, int* rows) {
+  const int c = kernel_margin(scoring), D = 2 * c;
+  Rows r = initial_rows(rows, D, c, scoring);
+  if (!sweep_segments(s1, room1, s2, room2, D, -X, scoring, r, bc)) return -X;
   return r.Mp[c];
 }
 
 }  // namespace
 
-int kernel_margin() { return delta + 1; }
-
 int alignment_SG_score_Border(const unsigned char* seq1, int from1, int len1,
                               const unsigned char* seq2, int from2, int len2, int limit,
-                              Feature* feature) {
-  const int c = kernel_margin(), diff = std::abs(len1 - len2), D = diff + 2 * c;
-  Rows r = initial_rows(feature->buffer01, D, c);
+                              const KernelScoring& scoring, int* rows) {
+  const int c = kernel_margin(scoring), diff = std::abs(len1 - len2), D = diff + 2 * c;
+  Rows r = initial_rows(rows, D, c, scoring);
   const Segment a{seq1, from1 - 1L, 1}, b{seq2, from2 - 1L, 1};
-  if (!sweep_segments(a, len1, b, len2, D, -limit, r, nullptr)) return -limit;
+  if (!sweep_segments(a, len1, b, len2, D, -limit, scoring, r, nullptr)) return -limit;
   return std::max(r.Mp[c + diff], r.Ip[c + diff]);
 }
 
 int left_alignment_SG_score_Border(const unsigned char* seq1, int start1, int room1,
                                    const unsigned char* seq2, int start2, int room2, int X,
                                    int* best, int* new_start1, int* new_start2,
-                                   Feature* feature) {
+                                   const KernelScoring& scoring, int* rows) {
   BestCell bc{best, new_start1, new_start2, start1, start2, -1};
   return extend(Segment{seq1, start1, -1}, room1, Segment{seq2, start2, -1}, room2, X, &bc,
-                feature);
+                scoring, rows);
 }
 
 int right_alignment_SG_score_Border(const unsigned char* seq1, int end1, int room1,
                                     const unsigned char* seq2, int end2, int room2, int X,
                                     int* best, int* new_end1, int* new_end2,
-                                    Feature* feature) {
+                                    const KernelScoring& scoring, int* rows) {
   BestCell bc{best, new_end1, new_end2, end1, end2, 1};
   return extend(Segment{seq1, end1 - 1L, 1}, room1, Segment{seq2, end2 - 1L, 1}, room2, X, &bc,
-                feature);
+                scoring, rows);
 }

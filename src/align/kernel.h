@@ -23,18 +23,25 @@
 //    KERNEL_MINUS_INFINITY.
 //
 // The four rows (current M, previous M, current I, previous I; D + 1 ints
-// each) lie one after another at the start of feature->buffer01. Each call
+// each) lie one after another at the start of the row buffer `rows`. Each call
 // clears its two current rows to 0 before its first step, so its result
 // depends on its own inputs alone, never on the calls made before it.
 #pragma once
 
-struct Feature;
+// What the kernel scores with: the 32 x 32 substitution scores, the gap costs
+// and the band half-width delta.
+struct KernelScoring {
+  const int* const* matrix;
+  int gap_open;
+  int gap_extend;
+  int delta;
+};
 
 // Stored for cells that cannot be reached or were pruned.
 constexpr int KERNEL_MINUS_INFINITY = static_cast<int>(0xC1000000u);
 
 // The band margin c = delta + 1.
-int kernel_margin();
+inline int kernel_margin(const KernelScoring& scoring) { return scoring.delta + 1; }
 
 // Global alignment of seq1[from1 .. from1+len1-1] with seq2[from2 .. from2+len2-1]
 // inside the border band: the best score at the far corner (len1, len2),
@@ -42,7 +49,7 @@ int kernel_margin();
 // band index was pruned.
 int alignment_SG_score_Border(const unsigned char* seq1, int from1, int len1,
                               const unsigned char* seq2, int from2, int len2,
-                              int limit, Feature* feature);
+                              int limit, const KernelScoring& scoring, int* rows);
 
 // Extends leftwards from the inclusive starts (start1, start2), reading
 // seq1[start1 - i] and seq2[start2 - i] for i = 1 .. room. Every M cell
@@ -51,11 +58,11 @@ int alignment_SG_score_Border(const unsigned char* seq1, int from1, int len1,
 int left_alignment_SG_score_Border(const unsigned char* seq1, int start1, int room1,
                                    const unsigned char* seq2, int start2, int room2,
                                    int X, int* best, int* new_start1, int* new_start2,
-                                   Feature* feature);
+                                   const KernelScoring& scoring, int* rows);
 
 // The mirror image from the exclusive ends (end1, end2), reading
 // seq1[end1 + i - 1] and seq2[end2 + i - 1]; reports new exclusive ends.
 int right_alignment_SG_score_Border(const unsigned char* seq1, int end1, int room1,
                                     const unsigned char* seq2, int end2, int room2,
                                     int X, int* best, int* new_end1, int* new_end2,
-                                    Feature* feature);
+                                    const KernelScoring& scoring, int* rows);

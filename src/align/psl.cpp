@@ -3,10 +3,26 @@
 #include <cstdio>
 
 #include "align/traceback.h"
-#include "assembly/ma.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/config.h"
 
 namespace {
+
+// The three gapped stretches (arguments as in traceback.h), updating the walk
+// state: the current block's starts, its size so far and the blocks begun.
+// Each returns 0.
+int left_alignment_SG_PSL_Border(const unsigned char* seq1, int from1, int len1,
+                                 const unsigned char* seq2, int from2, int len2,
+                                 int* start1, int* start2, int* block_size,
+                                 int* block_count, int kind);
+int alignment_SG_PSL_Border_noflush(const unsigned char* seq1, int from1, int len1,
+                                    const unsigned char* seq2, int from2, int len2,
+                                    int* start1, int* start2, int* block_size,
+                                    int* block_count, int kind);
+int right_alignment_SG_PSL_Border(const unsigned char* seq1, int from1, int len1,
+                                  const unsigned char* seq2, int from2, int len2,
+                                  int* start1, int* start2, int* block_size,
+                                  int* block_count, int kind);
 
 // The walk state of one alignment. block_size is 0 exactly when the column
 // before is a gap column (or there is none yet), so a pair column then
@@ -96,6 +112,8 @@ int alignment_SG_PSL_MA(const unsigned char* seq1, const unsigned char* seq2, in
   return 0;
 }
 
+namespace {
+
 int left_alignment_SG_PSL_Border(const unsigned char* seq1, int from1, int len1,
                                  const unsigned char* seq2, int from2, int len2,
                                  int* start1, int* start2, int* block_size,
@@ -122,3 +140,5 @@ int right_alignment_SG_PSL_Border(const unsigned char* seq1, int from1, int len1
   return traceback_right_stretch(seq1, from1, len1, seq2, from2, len2, &kRightTexts,
                                  psl_column, &state);
 }
+
+}  // namespace

@@ -16,19 +16,3 @@ enum PslKind {
 // Returns 0.
 int alignment_SG_PSL_MA(const unsigned char* seq1, const unsigned char* seq2,
                         int offset, const MA* ma, int kind);
-
-// The three gapped stretches (arguments as in traceback.h), updating the walk
-// state: the current block's starts, its size so far and the blocks begun.
-// Each returns 0.
-int left_alignment_SG_PSL_Border(const unsigned char* seq1, int from1, int len1,
-                                 const unsigned char* seq2, int from2, int len2,
-                                 int* start1, int* start2, int* block_size,
-                                 int* block_count, int kind);
-int alignment_SG_PSL_Border_noflush(const unsigned char* seq1, int from1, int len1,
-                                    const unsigned char* seq2, int from2, int len2,
-                                    int* start1, int* start2, int* block_size,
-                                    int* block_count, int kind);
-int right_alignment_SG_PSL_Border(const unsigned char* seq1, int from1, int len1,
-                                  const unsigned char* seq2, int from2, int len2,
-                                  int* start1, int* start2, int* block_size,
-                                  int* block_count, int kind);

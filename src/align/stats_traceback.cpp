@@ -3,11 +3,26 @@
 #include <cstdint>
 
 #include "align/traceback.h"
-#include "assembly/ma.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/feature.h"
+#include "core/config.h"
 
 namespace {
+
+// The three gapped stretches (arguments as in traceback.h), counting into
+// the rolls, ma and feature. Each returns 0.
+int left_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int len1,
+                                   const unsigned char* seq2, int from2, int len2,
+                                   int* first_roll, int* second_roll, int* same_roll,
+                                   MA* ma, Feature* feature);
+int alignment_SG_stats_Border_noflush(const unsigned char* seq1, int from1, int len1,
+                                      const unsigned char* seq2, int from2, int len2,
+                                      int* first_roll, int* second_roll, int* same_roll,
+                                      MA* ma, Feature* feature);
+int right_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int len1,
+                                    const unsigned char* seq2, int from2, int len2,
+                                    int* first_roll, int* second_roll, int* same_roll,
+                                    MA* ma, Feature* feature);
 
 // Shifts a letter value into a rolling trinucleotide code. The top six bits
 // of the reset value move out two by two, so the code is complete (0..63)
@@ -30,7 +45,7 @@ void count_pair(int x, int y, int p1, int p2, int* first_roll, int* second_roll,
                 int* same_roll, MA* ma, Feature* feature) {
   const PairKind kind = pair_kind(x, y);
   if (kind == PAIR_SAME) {
-    count_roll(same_roll, Parameters.letter_code[x], feature->tri_same);
+    count_roll(same_roll, Parameters.letter_code[x], feature->trinuc.same);
   } else {
     ma->mismatch_codon1[p1 % 3] += 1;
     ma->mismatch_codon2[p2 % 3] += 1;
@@ -40,11 +55,11 @@ void count_pair(int x, int y, int p1, int p2, int* first_roll, int* second_roll,
     else
       ma->transversions += 1;
   }
-  count_roll(first_roll, Parameters.letter_code[x], feature->tri_first);
-  count_roll(second_roll, Parameters.letter_code[y], feature->tri_second);
+  count_roll(first_roll, Parameters.letter_code[x], feature->trinuc.first);
+  count_roll(second_roll, Parameters.letter_code[y], feature->trinuc.second);
   // AAA (0) on either side never enters the pair table.
   if (*first_roll >= 1 && *first_roll <= 63 && *second_roll >= 1 && *second_roll <= 63)
-    feature->trinuc_pairs[*first_roll][*second_roll] += 1;
+    feature->trinuc.pairs[*first_roll][*second_roll] += 1;
 }
 
 struct StatsState {
@@ -126,6 +141,8 @@ void stats_ungapped(const unsigned char* seq1, int from1, const unsigned char* s
                second_roll, same_roll, ma, feature);
 }
 
+namespace {
+
 int left_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int len1,
                                    const unsigned char* seq2, int from2, int len2,
                                    int* first_roll, int* second_roll, int* same_roll,
@@ -152,3 +169,5 @@ int right_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int le
   return traceback_right_stretch(seq1, from1, len1, seq2, from2, len2, &kRightTexts,
                                  stats_column, &state);
 }
+
+}  // namespace

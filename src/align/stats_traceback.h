@@ -22,18 +22,3 @@ int alignment_SG_stats_MA(const unsigned char* seq1, const unsigned char* seq2,
 void stats_ungapped(const unsigned char* seq1, int from1, const unsigned char* seq2,
                     int from2, int size, int* first_roll, int* second_roll,
                     int* same_roll, MA* ma, Feature* feature);
-
-// The three gapped stretches (arguments as in traceback.h), counting into
-// the rolls, ma and feature. Each returns 0.
-int left_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int len1,
-                                   const unsigned char* seq2, int from2, int len2,
-                                   int* first_roll, int* second_roll, int* same_roll,
-                                   MA* ma, Feature* feature);
-int alignment_SG_stats_Border_noflush(const unsigned char* seq1, int from1, int len1,
-                                      const unsigned char* seq2, int from2, int len2,
-                                      int* first_roll, int* second_roll, int* same_roll,
-                                      MA* ma, Feature* feature);
-int right_alignment_SG_stats_Border(const unsigned char* seq1, int from1, int len1,
-                                    const unsigned char* seq2, int from2, int len2,
-                                    int* first_roll, int* second_roll, int* same_roll,
-                                    MA* ma, Feature* feature);

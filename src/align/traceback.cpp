@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "align/kernel.h"
-#include "assembly/ma.h"
-#include "driver/fatal.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "core/ma.h"
+#include "core/fatal.h"
+#include "core/config.h"
+#include "core/tuple.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "assembly/ma_record.h"
 #include "core/held_output.h"
 #include "assembly/output_limit.h"
-#include "assembly/ungapped.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "align/ungapped.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "sequence/entropy.h"
 
 namespace {
@@ -25,7 +25,13 @@ struct Assembly {
   const unsigned char* s2;
   int L2;
   Feature* feature;
+  KernelScoring scoring;
 };
+
+// The run's scoring as the kernel takes it.
+KernelScoring run_scoring() {
+  return {substitution_matrix, Parameters.gap_open, Parameters.gap_extend, delta};
+}
 
 // Tuple geometry while the diagonal still carries the scan's diag_shift.
 int end2(const tuple* t) { return t->pos; }
@@ -53,9 +59,9 @@ int join(const Assembly& a, const tuple* x, const tuple* y, int limit) {
     return std::min(g1, g2) * max_abs_score + Parameters.gap_open +
            std::abs(g1 - g2) * Parameters.gap_extend;
   // A band wider than the kernel's rows could hold is treated as a give-up.
-  if (std::abs(g1 - g2) + 2 * kernel_margin() + 1 > BUFFER01_SIZE / 4) return -limit;
+  if (std::abs(g1 - g2) + 2 * kernel_margin(a.scoring) + 1 > BUFFER01_SIZE / 4) return -limit;
   return alignment_SG_score_Border(a.s1, end1(x, shift), g1, a.s2, end2(x), g2, limit,
-                                   a.feature);
+                                   a.scoring, a.feature->buffer01);
 }
 
 void resolve_overlaps(const Assembly& a, tuple* x, tuple* y) {
@@ -150,7 +156,8 @@ int extend_left(const Assembly& a, const tuple* first, int* start1p, int* start2
   *start1p = s1;
   *start2p = s2;
   left_alignment_SG_score_Border(a.s1, s1, std::min(s1, W), a.s2, s2, std::min(s2, W),
-                                 Parameters.xdrop, &l, start1p, start2p, a.feature);
+                                 Parameters.xdrop, &l, start1p, start2p, a.scoring,
+                                 a.feature->buffer01);
   return l;
 }
 
@@ -162,7 +169,7 @@ int extend_right(const Assembly& a, const tuple* last, int* end1p, int* end2p) {
   *end2p = e2;
   right_alignment_SG_score_Border(a.s1, e1, std::min(std::max(a.L1 - e1, 0), W), a.s2, e2,
                                   std::min(std::max(a.L2 - e2, 0), W), Parameters.xdrop, &r,
-                                  end1p, end2p, a.feature);
+                                  end1p, end2p, a.scoring, a.feature->buffer01);
   return r;
 }
 
@@ -197,7 +204,7 @@ void DumpTuple(const tuple* t, HeldOutput* held) {
 
 void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
                        const unsigned char* s2, int L2, Feature* feature) {
-  const Assembly a{cell, s1, L1, s2, L2, feature};
+  const Assembly a{cell, s1, L1, s2, L2, feature, run_scoring()};
   if (!cell->tuples) return;
   Group g{cell->tuples, cell->tuples, score(a, cell->tuples), nullptr, 0};
   // Invariant: F is the cell's first tuple, F .. A is the current group with
@@ -224,7 +231,7 @@ void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
 void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, int S,
                      const unsigned char* s1, int L1, const unsigned char* s2, int L2,
                      Feature* feature) {
-  const Assembly a{cell, s1, L1, s2, L2, feature};
+  const Assembly a{cell, s1, L1, s2, L2, feature, run_scoring()};
   const int shift = feature->diag_shift, W = chain_span, xdrop = Parameters.xdrop;
   int start1v = start1(first, shift), start2v = start2(first);
   int end1v = end1(last, shift), end2v = end2(last);

@@ -1,6 +1,8 @@
 // Assembly of a finished chain of tuples into scored, extended alignments.
 #pragma once
 
+#include "core/chain_sink.h"
+
 struct tuple;
 struct TupleList;
 struct Feature;
@@ -11,6 +13,17 @@ struct HeldOutput;
 // current second-sequence record and its length.
 void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
                        const unsigned char* s2, int L2, Feature* feature);
+
+// The assembler as the scan's chain sink: each chain goes to the MA list of
+// `feature`.
+struct AssemblySink final : ChainSink {
+  explicit AssemblySink(Feature* f) : feature(f) {}
+  void take(TupleList* cell, const unsigned char* s1, int L1, const unsigned char* s2,
+            int L2) override {
+    AssembleTupleList(cell, s1, L1, s2, L2, feature);
+  }
+  Feature* feature;
+};
 
 // End step for the group first .. last of `cell` (prev: the tuple before
 // first, or nullptr) with group score S: extends both ends, applies the score

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "assembly/assemble.h"
-#include "assembly/ma.h"
+#include "core/config.h"
+#include "core/fatal.h"
+#include "core/feature.h"
 #include "core/held_output.h"
+#include "core/ma.h"
+#include "core/tuple.h"
 #include "core/work_pool.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
 
 namespace {
 
@@ -83,10 +84,18 @@ int chain_length(const tuple* t) {
   return n;
 }
 
+// A context for assembling chains ahead: kernel rows and class counters.
+Feature* new_scratch() {
+  Feature* f = static_cast<Feature*>(std::calloc(1, sizeof(Feature)));
+  if (f == nullptr) allocation_error("feature", "StartAssemblyLine()");
+  allocate_kernel_rows(BUFFER01_SIZE, f);
+  CreateCountMA(f);
+  return f;
+}
+
 void free_scratch(Feature* f) {
   std::free(f->buffer01);
-  std::free(f->MAcount);
-  std::free(f->trinuc_pairs);
+  std::free(f->counters.MAcount);
   std::free(f);
 }
 
@@ -129,8 +138,7 @@ Feature* take_scratch(AssemblyLine* line) {
       return f;
     }
   }
-  Feature* f = nullptr;
-  InitFeature(&f);
+  Feature* f = new_scratch();
   std::lock_guard<std::mutex> hold(line->lock);
   line->all_scratch.push_back(f);
   return f;
@@ -149,18 +157,18 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
     f->chunk2 = c.chunk2;
     f->min_score = c.threshold;
     f->ma_first = f->ma_last = nullptr;
-    f->nb_align_detected = 0;
+    f->counters.nb_align_detected = 0;
     f->held = &held;
     TupleList cell{nullptr, c.tuples};
     AssembleTupleList(&cell, line->s1, line->L1, c.s2, c.L2, f);
     c.tuples = nullptr;
     c.ma_first = f->ma_first;
     c.ma_last = f->ma_last;
-    c.detected = f->nb_align_detected;
+    c.detected = f->counters.nb_align_detected;
     for (int i = 0; i < SCORE_CLASSES; i++) {
-      if (f->MAcount[i] == 0) continue;
-      job->classes.push_back({i, f->MAcount[i]});
-      f->MAcount[i] = 0;
+      if (f->counters.MAcount[i] == 0) continue;
+      job->classes.push_back({i, f->counters.MAcount[i]});
+      f->counters.MAcount[i] = 0;
     }
     c.classes_end = static_cast<int>(job->classes.size());
     c.held_index = -1;
@@ -204,11 +212,11 @@ bool add_if_exact(const ClassCount* begin, const ClassCount* end, int threshold,
   if (owner->min_score != threshold) return false;
   for (const ClassCount* k = begin; k != end; k++) {
     const int64_t top = (int64_t{1} << k->score_class) - 1;
-    if (int64_t{owner->MAcount[k->score_class]} + k->count > Parameters.output_limit &&
+    if (int64_t{owner->counters.MAcount[k->score_class]} + k->count > Parameters.output_limit &&
         owner->min_score < top)
       return false;
   }
-  for (const ClassCount* k = begin; k != end; k++) owner->MAcount[k->score_class] += k->count;
+  for (const ClassCount* k = begin; k != end; k++) owner->counters.MAcount[k->score_class] += k->count;
   return true;
 }
 
@@ -227,7 +235,7 @@ void commit(AssemblyLine* line, ChainJob* job) {
           f->ma_first = c.ma_first;
         f->ma_last = c.ma_last;
       }
-      f->nb_align_detected += c.detected;
+      f->counters.nb_align_detected += c.detected;
       if (c.held_index >= 0) {
         HeldOutput& held = job->held[c.held_index];
         if (f->held)
@@ -249,7 +257,7 @@ void commit(AssemblyLine* line, ChainJob* job) {
     }
     line->uncommitted_tuples -= c.ntuples;
   }
-  f->cpu_align += job->cpu_us;
+  f->cpu.align += job->cpu_us;
   delete job;
 }
 
@@ -264,7 +272,7 @@ void submit_open(AssemblyLine* line) {
 }
 
 int largest_class_count(const Feature* f) {
-  return *std::max_element(f->MAcount, f->MAcount + SCORE_CLASSES);
+  return *std::max_element(f->counters.MAcount, f->counters.MAcount + SCORE_CLASSES);
 }
 
 }  // namespace
@@ -323,6 +331,18 @@ void CommitAllChains(AssemblyLine* line) {
     wait_until(line, [oldest] { return oldest->done.load(std::memory_order_acquire); });
     CommitReadyChains(line);
   }
+}
+
+void LineSink::take(TupleList* cell, const unsigned char*, int, const unsigned char* s2, int L2) {
+  HandChainToLine(line, cell->tuples, s2, L2);
+  cell->tuples = nullptr;
+}
+
+void LineSink::handed_over() {
+  CommitReadyChains(line);
+  // Lone-hit extensions read the threshold, which must then be the one every
+  // chain handed over so far leaves.
+  if (scan_reads_threshold && ThresholdMayRise(line)) CommitAllChains(line);
 }
 
 bool ThresholdMayRise(const AssemblyLine* line) {

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "core/chain_sink.h"
+
 struct AssemblyLine;
 struct Feature;
 struct WorkPool;
@@ -39,3 +41,16 @@ bool ThresholdMayRise(const AssemblyLine* line);
 
 // Commits every chain and frees the line.
 void EndAssemblyLine(AssemblyLine* line);
+
+// The line as the scan's chain sink. After each hand-over the chains
+// finished by then are committed; when the scan reads the threshold (lone
+// hits extended under -c 1) and a chain not yet committed could raise it,
+// every chain is committed before the scan goes on.
+struct LineSink final : ChainSink {
+  LineSink(AssemblyLine* l, bool reads_threshold) : line(l), scan_reads_threshold(reads_threshold) {}
+  void take(TupleList* cell, const unsigned char* s1, int L1, const unsigned char* s2,
+            int L2) override;
+  void handed_over() override;
+  AssemblyLine* line;
+  bool scan_reads_threshold;
+};

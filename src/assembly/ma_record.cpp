@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "seed/tuple.h"
+#include "core/fatal.h"
+#include "core/feature.h"
+#include "core/tuple.h"
 
 // Takes first .. last out of the cell; the tuples after last stay in it.
 static void UnlinkRange(TupleList* tl, tuple* prev, tuple* last) {
@@ -36,7 +36,7 @@ MA* CreateMA(int left1, int left2, int right1, int right2, TupleList* tl, tuple*
   else
     feature->ma_first = ma;
   feature->ma_last = ma;
-  feature->nb_align_detected += 1;
+  feature->counters.nb_align_detected += 1;
   return ma;
 }
 

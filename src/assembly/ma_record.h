@@ -1,7 +1,9 @@
 // Creation of alignment records from a run of a chain's tuples.
 #pragma once
 
-#include "assembly/ma.h"
+#include "core/ma.h"
+
+struct Feature;
 
 // Takes the tuples first .. last out of cell tl (prev: the tuple before first,
 // or none), frees them of diag_shift and appends a new MA with these borders

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/feature.h"
 #include "core/held_output.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 
 // Class 0 holds scores <= 0, class i holds 2^(i-1) .. 2^i - 1.
 static int score_class(int score) {
@@ -16,9 +16,9 @@ static int score_class(int score) {
 
 void UpdateOutputLimit(Feature* feature, int score) {
   int i = score_class(score);
-  feature->MAcount[i] += 1;
+  feature->counters.MAcount[i] += 1;
   int64_t top = (int64_t{1} << i) - 1;
-  if (feature->MAcount[i] > Parameters.output_limit && feature->min_score < top) {
+  if (feature->counters.MAcount[i] > Parameters.output_limit && feature->min_score < top) {
     feature->min_score = static_cast<int>(top);
     HeldError(feature->held, "\n");
     HeldError(feature->held, "* Warning : \"-O limit reached => increasing score threshold\"");

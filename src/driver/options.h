@@ -1,8 +1,10 @@
 // The command line: option parser, argument readers, seed preparation and
-// the usage screen.
+// the exits through the usage screen.
 #pragma once
 
 #include <cstdio>
+
+#include "driver/usage.h"
 
 // Recognises argv[*index] (which begins with '-'), reads its value(s) and
 // stores them; leaves *index on the last argument consumed. Ends the process
@@ -21,8 +23,6 @@ void read_int_pair_argument(int argc, char** argv, int* index, int* first, int m
 // Rewrites jokers, computes spans and weights and sorts the seed table by span.
 void PrepareSeeds();
 
-// Writes the usage screen (showing the values in force) to `out`.
-void write_usage(FILE* out);
 // Writes the usage screen to standard error and ends the process with `status`.
 [[noreturn]] void usage(int status);
 // "** ERROR:\n  " + the three parts + "\n", the usage screen, exit status 1.

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "assembly/ma.h"
+#include "core/config.h"
+#include "core/fatal.h"
 #include "core/held_output.h"
-#include "driver/fatal.h"
+#include "core/ma.h"
+#include "core/tuple.h"
 #include "driver/feature.h"
 #include "driver/options.h"
-#include "driver/parameters.h"
 #include "driver/run.h"
 #include "postproc/sort.h"
-#include "seed/tuple.h"
 #include "sequence/sequence_data.h"
 #include "stats/significance.h"
 
@@ -40,7 +40,7 @@ void StartStrand(Feature* f, int reverse, int m, int length, int threshold, Work
   unsigned char* letters = reverse ? data_rev : seqdata[0].data;
   f->ma_first = nullptr;
   f->ma_last = nullptr;
-  f->scan_pos = 0;
+  f->chains.scan_pos = 0;
   f->chunk2 = 0;
   f->diag_shift = 0;
   f->dots_done = dots_done;
@@ -50,14 +50,13 @@ void StartStrand(Feature* f, int reverse, int m, int length, int threshold, Work
   f->reverse = reverse;
   f->seq = letters + seqdata[0].chunkstart[m];
   f->pool = pool;
-  f->line = nullptr;
   if (pthread_create(&f->thread, nullptr, worker, f) != 0)
     fatal(EXIT_ERROR, "ERROR :  cant create thread\nplease use mono-threaded moxil\n");
 }
 
 int RecordThreshold(int m) {
   const ParametersRecord& p = Parameters;
-  return computeScoreThreshold(p.K, p.Lambda, firstSearchLength(m), seqdata[1].size, p.evalue);
+  return computeScoreThreshold(p.K, p.Lambda, firstSearchLength(seqdata[0], selected_chunk, m), seqdata[1].size, p.evalue);
 }
 
 void MergeRecord(Feature* forward, Feature* reverse) {
@@ -107,29 +106,31 @@ bool runs_strand(int reverse) {
 
 // Counters and CPU times start from 0 for each record searched apart.
 void clear_counts(Feature* f) {
-  f->cpu_preproc = f->cpu_chain = f->cpu_align = f->cpu_postproc = 0;
-  f->nb_keys_removed = f->nb_single_hit = f->nb_single_hit_tests = f->nb_single_hit_ext = 0;
-  f->nb_align_tested = f->nb_chains_built = f->nb_align_detected = 0;
-  f->nb_grouping_tests = f->nb_align_postpros = f->nb_align_linked = 0;
-  std::fill(f->MAcount, f->MAcount + SCORE_CLASSES, 0);
+  int* classes = f->counters.MAcount;
+  std::fill(classes, classes + SCORE_CLASSES, 0);
+  f->counters = StrandCounters{};
+  f->counters.MAcount = classes;
+  f->cpu = CpuClocks{};
 }
 
 void add_counts(Feature* to, const Feature* from) {
-  to->cpu_preproc += from->cpu_preproc;
-  to->cpu_chain += from->cpu_chain;
-  to->cpu_align += from->cpu_align;
-  to->cpu_postproc += from->cpu_postproc;
-  to->nb_keys_removed += from->nb_keys_removed;
-  to->nb_single_hit += from->nb_single_hit;
-  to->nb_single_hit_tests += from->nb_single_hit_tests;
-  to->nb_single_hit_ext += from->nb_single_hit_ext;
-  to->nb_align_tested += from->nb_align_tested;
-  to->nb_chains_built += from->nb_chains_built;
-  to->nb_align_detected += from->nb_align_detected;
-  to->nb_grouping_tests += from->nb_grouping_tests;
-  to->nb_align_postpros += from->nb_align_postpros;
-  to->nb_align_linked += from->nb_align_linked;
-  for (int i = 0; i < SCORE_CLASSES; i++) to->MAcount[i] += from->MAcount[i];
+  to->cpu.preproc += from->cpu.preproc;
+  to->cpu.chain += from->cpu.chain;
+  to->cpu.align += from->cpu.align;
+  to->cpu.postproc += from->cpu.postproc;
+  StrandCounters& t = to->counters;
+  const StrandCounters& f = from->counters;
+  t.nb_keys_removed += f.nb_keys_removed;
+  t.nb_single_hit += f.nb_single_hit;
+  t.nb_single_hit_tests += f.nb_single_hit_tests;
+  t.nb_single_hit_ext += f.nb_single_hit_ext;
+  t.nb_align_tested += f.nb_align_tested;
+  t.nb_chains_built += f.nb_chains_built;
+  t.nb_align_detected += f.nb_align_detected;
+  t.nb_grouping_tests += f.nb_grouping_tests;
+  t.nb_align_postpros += f.nb_align_postpros;
+  t.nb_align_linked += f.nb_align_linked;
+  for (int i = 0; i < SCORE_CLASSES; i++) t.MAcount[i] += f.MAcount[i];
 }
 
 // Whether a strand searched from class counts 0 found what it finds after
@@ -139,9 +140,9 @@ void add_counts(Feature* to, const Feature* from) {
 bool same_as_in_turn(const Feature* alone, const int* before, int threshold) {
   if (alone->min_score != threshold) return false;
   for (int i = 0; i < SCORE_CLASSES; i++) {
-    if (alone->MAcount[i] == 0) continue;
+    if (alone->counters.MAcount[i] == 0) continue;
     const int64_t top = (int64_t{1} << i) - 1;
-    if (int64_t{before[i]} + alone->MAcount[i] > Parameters.output_limit && threshold < top)
+    if (int64_t{before[i]} + alone->counters.MAcount[i] > Parameters.output_limit && threshold < top)
       return false;
   }
   return true;
@@ -229,7 +230,7 @@ void merge_oldest(RecordLoop& loop) {
     Feature* f = own[k];
     f->held = nullptr;
     if (!runs_strand(k)) continue;
-    if (same_as_in_turn(f, features[k]->MAcount, run->threshold)) {
+    if (same_as_in_turn(f, features[k]->counters.MAcount, run->threshold)) {
       add_counts(features[k], f);
       WriteHeldOutput(run->held[k], result_stream());
     } else {

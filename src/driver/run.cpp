@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "driver/fatal.h"
+#include "core/fatal.h"
 #include "driver/options.h"
+#include "core/config.h"
 #include "core/work_pool.h"
-#include "driver/parameters.h"
+#include "driver/feature.h"
 #include "driver/records.h"
 #include "output/print.h"
 #include "output/report.h"
@@ -62,13 +63,10 @@ void configure() {
   rho = waiting_time_distrib_2(1.0 - p.mutation_rate, bitweight[0] / 2, p.alpha);
   delta = computeDelta(p.indel_rate, rho, p.alpha);
   chain_span = rho + delta + 1;
-  initialise_deltashift();
+  initialise_deltashift(delta);
 }
 
-void read_file(const char* name, SequenceData* d) {
-  CreateData(name, &d->data, &d->size, &d->nbchunks, &d->chunkname, &d->chunksize,
-             &d->chunkstart, d->base_count, d->trinuc_count);
-}
+void read_file(const char* name, SequenceData* d) { *d = CreateData(name); }
 
 // With one file both sides describe the same data: the file against itself.
 void read_input() {
@@ -88,7 +86,7 @@ void compute_statistics() {
   computeWordMutationProbabilities(first.trinuc_count, seqdata[1].trinuc_count);
   BaseFrequencies frequencies = computeBaseFrequencies(seqdata[0].base_count, seqdata[1].base_count);
   PairProbabilities pairs = computePairProbabilities(frequencies);
-  if (!full_matrix_given && adjustMatrixToComposition())
+  if (!full_matrix_given && adjustMatrixToComposition(substitution_matrix, gv_pair_probabilities))
     std::fputs(
         "* Warning : \"substitution matrix was modified due to sequences composition bias\" \n",
         stderr);
@@ -171,7 +169,8 @@ void record_loop() {
     SearchRecordsTogether(chunk_first, chunk_end, plan.records_together, pool);
     chunk_first = chunk_end;
   }
-  for (; chunk_first < chunk_end; chunk_first++) process_record(chunk_first, pool, plan.strands_together);
+  for (; chunk_first < chunk_end; chunk_first++)
+    process_record(chunk_first, pool, plan.strands_together);
   StopWorkPool(pool);
   int group = Parameters.sort_group;
   if (group == 4 || group == 6 || group == 8) radixSortMA(&results_first, &results_last, 1 << 30, 1);

@@ -4,7 +4,7 @@
 
 #include <pthread.h>
 
-#include "assembly/ma.h"
+#include "core/ma.h"
 #include "driver/feature.h"
 
 // [0] forward, [1] reverse complement; [2] and [3] are never given work (the

@@ -2,7 +2,7 @@
 // that read it (the run report) do not pull the whole driver in.
 #include <cstdio>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "driver/run.h"
 
 Feature* features[4] = {nullptr, nullptr, nullptr, nullptr};

@@ -2,10 +2,12 @@
 // alignments of one strand of one first-file record.
 #include <pthread.h>
 
-#include "assembly/assembly_line.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "driver/run.h"
+#include "driver/scan_settings.h"
+#include "assembly/assemble.h"
+#include "assembly/assembly_line.h"
 #include "postproc/filter.h"
 #include "postproc/regroup.h"
 #include "postproc/sort.h"
@@ -16,15 +18,15 @@ namespace {
 
 // Fills f's alignment list: the record against the whole second file, or,
 // for a single one-record file, the record against itself.
-void scan(Feature* f) {
+void scan(Feature* f, ChainSink& assembler, const ScanSettings& settings) {
   const SequenceData& second = seqdata[1];
   if (nbfiles == 2 || seqdata[0].nbchunks > 1) {
     ScanTwoSequences(f->seq, f->seqlen, second.data, second.size, second.nbchunks,
-                     second.chunksize, second.chunkstart, f);
+                     second.chunksize, second.chunkstart, settings, f, assembler);
   } else if (f->reverse == 1) {
-    ScanSelfReverse(f->seq, seqdata[0].data + seqdata[0].chunkstart[f->chunk1], f->seqlen, f);
+    ScanSelfReverse(f->seq, seqdata[0].data + seqdata[0].chunkstart[f->chunk1], f->seqlen, settings, f, assembler);
   } else {
-    ScanSelfForward(f->seq, f->seqlen, f);
+    ScanSelfForward(f->seq, f->seqlen, settings, f, assembler);
   }
 }
 
@@ -32,12 +34,17 @@ void scan(Feature* f) {
 
 void* worker(void* arg) {
   Feature* f = static_cast<Feature*>(arg);
-  if (f->pool) f->line = StartAssemblyLine(f->pool, f, f->seq, f->seqlen);
-  scan(f);
-  if (f->line) {
-    EndAssemblyLine(f->line);
-    f->line = nullptr;
-    charge_cpu(f, &f->cpu_align);
+  ScanSettings settings = RunScanSettings();
+  settings.dot_budget = RecordDotBudget(f->chunk1);
+  if (f->pool) {  // chains assembled by the pool, committed in scan order
+    AssemblyLine* line = StartAssemblyLine(f->pool, f, f->seq, f->seqlen);
+    LineSink assembler(line, settings.hit_criterion == 1);
+    scan(f, assembler, settings);
+    EndAssemblyLine(line);
+    charge_cpu(&f->cpu, &f->cpu.align);
+  } else {
+    AssemblySink assembler(f);
+    scan(f, assembler, settings);
   }
   progress_step(0);
   if (f->ma_first != nullptr) regroupAlignments(f);
@@ -48,6 +55,6 @@ void* worker(void* arg) {
   progress_step(4);
   if (f->ma_first != nullptr) sortWorkerList(f);
   progress_step(5);
-  charge_cpu(f, &f->cpu_postproc);
+  charge_cpu(&f->cpu, &f->cpu.postproc);
   pthread_exit(nullptr);
 }

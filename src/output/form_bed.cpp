@@ -1,7 +1,7 @@
 // Form 4: BED-like lines grouped by first-file record.
 #include <cstdio>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 
 const char* const bed_header =

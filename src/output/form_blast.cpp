@@ -1,7 +1,7 @@
 // Form 2: blast-like tabular lines.
 #include <cstdio>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 
 const char* const blast_header =

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "align/display.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 
 void printEntryFull(const MA* ma, const EntryValues& v) {

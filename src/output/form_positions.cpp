@@ -1,7 +1,7 @@
 // Forms 0 (positions only) and 3 (light tabular).
 #include <cstdio>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 
 const char* const light_header =

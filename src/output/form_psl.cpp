@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "align/psl.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 
 void printEntryPsl(const MA* ma, const EntryValues& v) {

@@ -1,7 +1,7 @@
 // Entry writers of the six result forms and the small quantities they print.
 #pragma once
 
-#include "assembly/ma.h"
+#include "core/ma.h"
 
 // Values derived once per printed alignment.
 struct EntryValues {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "output/forms.h"
 #include "sequence/sequence_data.h"
 #include "stats/significance.h"
@@ -17,7 +17,7 @@ EntryValues computeEntryValues(const MA* ma) {
   v.name2 = second.chunkname[ma->chunk2];
   v.len1 = ma->right1 - ma->left1;
   v.len2 = ma->right2 - ma->left2;
-  int m = firstSearchLength(ma->chunk1);
+  int m = firstSearchLength(seqdata[0], selected_chunk, ma->chunk1);
   int n = second.size;
   v.E = eValue(Parameters.K, Parameters.Lambda, m, n, ma->score);
   v.bits = bitScore(Parameters.K, Parameters.Lambda, ma->score);

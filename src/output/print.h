@@ -2,7 +2,7 @@
 // the final list of alignments, in the form chosen with -d.
 #pragma once
 
-#include "assembly/ma.h"
+#include "core/ma.h"
 
 // Writes the alignments of the list starting at `head`, in list order, to
 // result_stream(): the header of forms 2, 3 and 4 (also for an empty list),

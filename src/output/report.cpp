@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 
 static double gcPercent(double** base_frequencies, int row) {
@@ -72,28 +72,28 @@ static void printTime(FILE* out, const char* label, int64_t f, int64_t r, int64_
 
 static void printBlock(FILE* out, const Feature* f, const Feature* r) {
   fputs("  ----\n", out);
-  printCounter(out, "# keys removed    ", f->nb_keys_removed, r->nb_keys_removed);
+  printCounter(out, "# keys removed    ", f->counters.nb_keys_removed, r->counters.nb_keys_removed);
   fputs("  -\n", out);
-  printCounter(out, "# single hit      ", f->nb_single_hit, r->nb_single_hit);
+  printCounter(out, "# single hit      ", f->counters.nb_single_hit, r->counters.nb_single_hit);
   if (Parameters.hit_criterion == 1) {
-    printCounter(out, "# single hit tests", f->nb_single_hit_tests, r->nb_single_hit_tests);
-    printCounter(out, "# single hit ext.s", f->nb_single_hit_ext, r->nb_single_hit_ext);
+    printCounter(out, "# single hit tests", f->counters.nb_single_hit_tests, r->counters.nb_single_hit_tests);
+    printCounter(out, "# single hit ext.s", f->counters.nb_single_hit_ext, r->counters.nb_single_hit_ext);
   }
-  printCounter(out, "# chains built    ", f->nb_chains_built, r->nb_chains_built);
-  printCounter(out, "# align. tested   ", f->nb_align_tested, r->nb_align_tested);
-  printCounter(out, "# align. detected ", f->nb_align_detected, r->nb_align_detected);
+  printCounter(out, "# chains built    ", f->counters.nb_chains_built, r->counters.nb_chains_built);
+  printCounter(out, "# align. tested   ", f->counters.nb_align_tested, r->counters.nb_align_tested);
+  printCounter(out, "# align. detected ", f->counters.nb_align_detected, r->counters.nb_align_detected);
   fputs("  -\n", out);
-  printCounter(out, "# grouping tests  ", f->nb_grouping_tests, r->nb_grouping_tests);
-  printCounter(out, "# align. linked   ", f->nb_align_linked, r->nb_align_linked);
-  printCounter(out, "# align. postpros ", f->nb_align_postpros, r->nb_align_postpros);
+  printCounter(out, "# grouping tests  ", f->counters.nb_grouping_tests, r->counters.nb_grouping_tests);
+  printCounter(out, "# align. linked   ", f->counters.nb_align_linked, r->counters.nb_align_linked);
+  printCounter(out, "# align. postpros ", f->counters.nb_align_postpros, r->counters.nb_align_postpros);
   fputs("  ----\n", out);
-  int64_t total = f->cpu_preproc + r->cpu_preproc + f->cpu_chain + r->cpu_chain +
-                  f->cpu_align + r->cpu_align + f->cpu_postproc + r->cpu_postproc;
-  printTime(out, "pre-proc.", f->cpu_preproc, r->cpu_preproc, total);
-  printTime(out, Parameters.hit_criterion == 1 ? "ch./hit. " : "chain.   ", f->cpu_chain,
-            r->cpu_chain, total);
-  printTime(out, "align.   ", f->cpu_align, r->cpu_align, total);
-  printTime(out, "post-pro.", f->cpu_postproc, r->cpu_postproc, total);
+  int64_t total = f->cpu.preproc + r->cpu.preproc + f->cpu.chain + r->cpu.chain +
+                  f->cpu.align + r->cpu.align + f->cpu.postproc + r->cpu.postproc;
+  printTime(out, "pre-proc.", f->cpu.preproc, r->cpu.preproc, total);
+  printTime(out, Parameters.hit_criterion == 1 ? "ch./hit. " : "chain.   ", f->cpu.chain,
+            r->cpu.chain, total);
+  printTime(out, "align.   ", f->cpu.align, r->cpu.align, total);
+  printTime(out, "post-pro.", f->cpu.postproc, r->cpu.postproc, total);
 }
 
 void printStatisticsTo(FILE* out, Feature* const contexts[4], int real_time_spent) {

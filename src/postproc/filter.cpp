@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "align/stats_traceback.h"
-#include "assembly/ma.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "core/ma.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "stats/distance_model.h"
 
 namespace {
@@ -37,10 +37,10 @@ void clearStatistics(MA* ma) {
 }
 
 void clearTrinucleotideTables(Feature* feature) {
-  memset(feature->tri_first, 0, sizeof feature->tri_first);
-  memset(feature->tri_second, 0, sizeof feature->tri_second);
-  memset(feature->tri_same, 0, sizeof feature->tri_same);
-  for (int row = 0; row < 64; ++row) memset(feature->trinuc_pairs[row], 0, 64 * sizeof(int));
+  memset(feature->trinuc.first, 0, sizeof feature->trinuc.first);
+  memset(feature->trinuc.second, 0, sizeof feature->trinuc.second);
+  memset(feature->trinuc.same, 0, sizeof feature->trinuc.same);
+  for (int row = 0; row < 64; ++row) memset(feature->trinuc.pairs[row], 0, 64 * sizeof(int));
 }
 
 }  // namespace
@@ -84,11 +84,11 @@ int testAlignment(Feature* feature, MA* ma, const unsigned char* seq1,
   clearStatistics(ma);
   clearTrinucleotideTables(feature);
   alignment_SG_stats_MA(seq1, seq2, 0, ma, feature, 1);
-  double entropy = std::min({trinucleotideEntropy(feature->tri_same),
-                             trinucleotideEntropy(feature->tri_first),
-                             trinucleotideEntropy(feature->tri_second)});
+  double entropy = std::min({trinucleotideEntropy(feature->trinuc.same),
+                             trinucleotideEntropy(feature->trinuc.first),
+                             trinucleotideEntropy(feature->trinuc.second)});
   ma->entropy = static_cast<float>(entropy);
-  ma->mutual_info = static_cast<float>(mutualInformation(feature->trinuc_pairs));
+  ma->mutual_info = static_cast<float>(mutualInformation(feature->trinuc.pairs));
   return Parameters.min_entropy > ma->entropy ? 1 : 0;
 }
 

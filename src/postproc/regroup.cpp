@@ -1,15 +1,15 @@
-#include "postproc/regroup.h"
+#include "postproc/regroup_internal.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-#include "assembly/avl.h"
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "postproc/avl.h"
+#include "core/fatal.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "sequence/sequence_data.h"
 
 namespace {
@@ -104,9 +104,9 @@ void table_repoint(table_MA* T, QueueCell* from, QueueCell* to) {
 // Inserts m into the queue and into the tree; returns its new diagonal cell.
 // Fresh cells of an existing entry get their tables named after `function`.
 QueueCell* insert_pending(MA* m, Feature* f, bool tables, const char* function) {
-  QueueCell* qc = queue_push_and_sort_MA(&f->group_queue_head, &f->group_queue_tail, m, nullptr);
-  DiagEntry* nb = avl_nearest(&f->group_tree, key_of(m));
-  DiagEntry* e = avl_insert(&f->group_tree, key_of(m));
+  QueueCell* qc = queue_push_and_sort_MA(&f->regroup.queue_head, &f->regroup.queue_tail, m, nullptr);
+  DiagEntry* nb = avl_nearest(f->regroup.tree, key_of(m));
+  DiagEntry* e = avl_insert(f->regroup.tree, key_of(m));
   if (!e->head) return new_data(e, nb, qc);
   QueueCell* dc = queue_push_and_sort_MA(&e->head, &e->tail, m, qc);
   if (tables) {
@@ -270,7 +270,7 @@ void pair_test(QueueCell* c, QueueCell* dc) {
 
 void linkCandidates(QueueCell* dc, Feature* f) {
   MA* n = dc->ma;
-  DiagEntry* own = avl_nearest(&f->group_tree, key_of(n));
+  DiagEntry* own = avl_nearest(f->regroup.tree, key_of(n));
   if (!own) return;
   // Diagonals reachable with n's own score; unbounded without extension cost.
   int64_t lo = INT64_MIN;
@@ -288,7 +288,7 @@ void linkCandidates(QueueCell* dc, Feature* f) {
     // Largest right2 first.
     for (QueueCell* c = visit->tail; c; c = c->prev) {
       if (c->ma != n) pair_test(c, dc);
-      f->nb_grouping_tests++;
+      f->counters.nb_grouping_tests++;
     }
     if (visit == L)
       L = L->smaller;
@@ -367,16 +367,16 @@ void join_into(QueueCell* pc, QueueCell* g, tuple* Ay, tuple* Bz, Feature* f) {
   // Bz loses its start until it begins after Ay in both sequences.
   while (start1(Bz) < end1(Ay) || start2(Bz) < end2(Ay)) Bz->size--;
   Ay->next = Bz;
-  f->nb_align_linked++;
+  f->counters.nb_align_linked++;
 
   QueueCell* J = nullptr;
-  DiagEntry* e = avl_find_path(&f->group_tree, key_of(l));
+  DiagEntry* e = avl_find_path(f->regroup.tree, key_of(l));
   if (e)
-    J = take_from_entry(&f->group_tree, e, l);
+    J = take_from_entry(f->regroup.tree, e, l);
   else
     warn_tree_search();
   if (!J) J = g;
-  QueueCell* lq = queue_extract_MA(&f->group_queue_head, &f->group_queue_tail, l);
+  QueueCell* lq = queue_extract_MA(&f->regroup.queue_head, &f->regroup.queue_tail, l);
   if (lq) {
     if (lq->customer) warn("window_deleter : list_MA_pac->customer is not empty");
     if (lq->producer) warn("window_deleter : list_MA_pac->customer is not empty");
@@ -439,20 +439,20 @@ bool finalise(QueueCell* pc, Feature* f) {
 }  // namespace
 
 void window_deleter(int limit, Feature* f) {
-  AvlTree* tree = &f->group_tree;
+  AvlTree* tree = f->regroup.tree;
   for (;;) {
-    QueueCell* h = f->group_queue_head;
+    QueueCell* h = f->regroup.queue_head;
     if (!h || h->ma->right2 >= limit) return;
     MA* p = h->ma;
     DiagEntry* e = avl_find_path(tree, key_of(p));
     if (!e) {
       warn_tree_search();
-      std::free(pop_head(&f->group_queue_head, &f->group_queue_tail));
+      std::free(pop_head(&f->regroup.queue_head, &f->regroup.queue_tail));
       warn_missing_left();
       continue;
     }
     QueueCell* pc = take_from_entry(tree, e, p);
-    std::free(pop_head(&f->group_queue_head, &f->group_queue_tail));
+    std::free(pop_head(&f->regroup.queue_head, &f->regroup.queue_tail));
     if (!pc) {
       warn_missing_left();
       continue;
@@ -464,7 +464,7 @@ void window_deleter(int limit, Feature* f) {
 }
 
 void clear_tree(Feature* f) {
-  AvlTree* tree = &f->group_tree;
+  AvlTree* tree = f->regroup.tree;
   while (tree->root) {
     DiagEntry* root = &tree->root->payload;
     QueueCell* c = root->head;
@@ -475,7 +475,7 @@ void clear_tree(Feature* f) {
       continue;
     }
     MA* m = c->ma;
-    QueueCell* qc = queue_extract_MA(&f->group_queue_head, &f->group_queue_tail, m);
+    QueueCell* qc = queue_extract_MA(&f->regroup.queue_head, &f->regroup.queue_tail, m);
     if (qc)
       free_cell(qc);
     else
@@ -495,24 +495,24 @@ void clear_tree(Feature* f) {
 // ---------------------------------------------------------------- passes
 
 MA* main_regroup(MA* first, Feature* f, MA* before) {
-  avl_reset(&f->group_tree);
-  f->group_queue_head = f->group_queue_tail = nullptr;
-  f->group_reach = 0;
+  avl_reset(f->regroup.tree);
+  f->regroup.queue_head = f->regroup.queue_tail = nullptr;
+  f->regroup.reach = 0;
 
   int chunk2 = first->chunk2;
   MA* n = first;
   for (; n && n->chunk2 == chunk2; n = n->next) {
     QueueCell* dc = insert_pending(n, f, true, "\"main_regroup\"()");
     linkCandidates(dc, f);
-    if (n->left2 - f->group_window > f->group_reach) {
-      f->group_reach = n->left2 - f->group_window;
-      window_deleter(f->group_reach, f);
+    if (n->left2 - f->regroup.window > f->regroup.reach) {
+      f->regroup.reach = n->left2 - f->regroup.window;
+      window_deleter(f->regroup.reach, f);
     }
-    f->nb_align_postpros++;
+    f->counters.nb_align_postpros++;
   }
   MA* after = n;
-  f->group_reach = seqdata[1].size;
-  window_deleter(f->group_reach, f);
+  f->regroup.reach = seqdata[1].size;
+  window_deleter(f->regroup.reach, f);
   clear_tree(f);
 
   // Compaction: absorbed records (no tuples left) leave the list.
@@ -548,7 +548,7 @@ void regroupAlignments(Feature* f) {
     // The window sequence runs in doubles so a window_max near INT_MAX ends it.
     for (double W = Parameters.window_min; W <= Parameters.window_max;
          W = std::floor(W * Parameters.window_coef) + 1.0) {
-      f->group_window = static_cast<int>(W);
+      f->regroup.window = static_cast<int>(W);
       main_regroup(before ? before->next : f->ma_first, f, before);
     }
     // Step over the group as it stands after its passes (its first record

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "assembly/ma.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 
 // ---------------------------------------------------------------------------
@@ -74,6 +74,20 @@ int chunkKeySecond(const MA* ma) { return ma->chunk2; }
 
 int chunkKeyBoth(const MA* ma) { return seqdata[1].nbchunks * ma->chunk2 + ma->chunk1; }
 
+SortKey sortKeyFor(int sort_code) {
+  static constexpr SortKey keys[9] = {keyScore,          keyEntropy,           keyMutualInformation,
+                                      keyEntropyScore,   keyFirstPosition,     keySecondPosition,
+                                      keyAlignmentIdentity, keyFirstIdentity,  keySecondIdentity};
+  return keys[sort_code % 10];
+}
+
+SortKey chunkOrderFor(int sort_code) {
+  static constexpr SortKey orders[9] = {nullptr,        nullptr,        nullptr,
+                                        nullptr,        chunkKeyFirst,  chunkKeySecond,
+                                        chunkKeyFirst,  chunkKeySecond, chunkKeyBoth};
+  return orders[sort_code / 10];
+}
+
 // ---------------------------------------------------------------------------
 // Key order: the low 31 bits of a key, greater first (bit 31 is ignored, so a
 // negative key k ranks as k + 2^31).
@@ -81,7 +95,7 @@ int chunkKeyBoth(const MA* ma) { return seqdata[1].nbchunks * ma->chunk2 + ma->c
 static uint32_t rank(int key) { return static_cast<uint32_t>(key) & 0x7FFFFFFFu; }
 
 static bool ranksAbove(const MA* a, const MA* b) {
-  return rank(Parameters.sort_key(a)) > rank(Parameters.sort_key(b));
+  return rank(sortKeyFor(Parameters.sort_code)(a)) > rank(sortKeyFor(Parameters.sort_code)(b));
 }
 
 // A list under construction: head and tail, both none when empty.
@@ -102,7 +116,7 @@ static void appendRun(MAChain* chain, MA* first, MA* last) {
 static MA* itemEnd(MA* first, int blocks) {
   MA* end = first;
   if (!blocks) return end;
-  while (end->next && Parameters.chunk_order(end->next) == Parameters.chunk_order(end))
+  while (end->next && chunkOrderFor(Parameters.sort_code)(end->next) == chunkOrderFor(Parameters.sort_code)(end))
     end = end->next;
   return end;
 }
@@ -119,7 +133,7 @@ static MAChain radixSortChain(MA* head, int mask, int blocks) {
   while (head) {
     MA* end = itemEnd(head, blocks);
     MA* rest = end->next;
-    bool set = (Parameters.sort_key(head) & mask) != 0;
+    bool set = (sortKeyFor(Parameters.sort_code)(head) & mask) != 0;
     appendRun(set ? &ones : &zeros, head, end);
     head = rest;
   }
@@ -138,7 +152,7 @@ static MAChain radixSortChain(MA* head, int mask, int blocks) {
 
 void radixSortMA(MA** first, MA** last, int mask, int blocks) {
   if (!*first) return;
-  if (blocks && !Parameters.chunk_order) blocks = 0;
+  if (blocks && !chunkOrderFor(Parameters.sort_code)) blocks = 0;
   MAChain sorted = radixSortChain(*first, mask, blocks);
   sorted.last->next = nullptr;
   *first = sorted.first;

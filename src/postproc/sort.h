@@ -21,9 +21,16 @@ int chunkKeyFirst(const MA* ma);
 int chunkKeySecond(const MA* ma);
 int chunkKeyBoth(const MA* ma);
 
-// Stable descending sort of the list *first..*last by Parameters.sort_key,
+using SortKey = int (*)(const MA*);
+
+// The key of the units digit of sort_code, and the record-order key of its
+// tens digit (none below 4).
+SortKey sortKeyFor(int sort_code);
+SortKey chunkOrderFor(int sort_code);
+
+// Stable descending sort of the list *first..*last by the key of sort_code,
 // looking at the bits from `mask` down to bit 0 (the full sort passes 1 << 30).
-// With `blocks`, maximal runs of equal Parameters.chunk_order keys move as one
+// With `blocks`, maximal runs of equal record-order keys move as one
 // item ranked by their first record. Updates *first and *last.
 void radixSortMA(MA** first, MA** last, int mask, int blocks);
 

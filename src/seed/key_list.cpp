@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "seed/seed_key.h"
 
 static int* AllocateInts(size_t n, int value, const char* name) {
@@ -104,7 +104,7 @@ KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* f
       first[k] = -1;
     } else if (limit >= 0 && count[k] > limit) {
       first[k] = -1;
-      feature->nb_keys_removed += 1;
+      feature->counters.nb_keys_removed += 1;
       n -= count[k];
     }
   }

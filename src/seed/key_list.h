@@ -12,7 +12,7 @@ struct KeyList {
 
 // Indexes the windows of letters[0 .. L1-1] under `seed`, leaving out
 // low-complexity keys and trimming over-represented ones (counted in
-// feature->nb_keys_removed).
+// feature->counters.nb_keys_removed).
 KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* feature);
 
 void FreeKeyList(KeyList* list);

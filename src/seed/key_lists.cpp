@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/feature.h"
 #include "core/work_pool.h"
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
 
 namespace {
 
@@ -30,8 +28,8 @@ struct Builds {
 
 }  // namespace
 
-void CreateKeyLists(const unsigned char* letters, int L1, KeyList* index, WorkPool* pool,
-                    Feature* feature) {
+void CreateKeyLists(const unsigned char* letters, int L1, int nbseeds, KeyList* index,
+                    WorkPool* pool, Feature* feature) {
   if (!pool || nbseeds == 1) {
     for (int s = 0; s < nbseeds; s++) index[s] = CreateKeyList(letters, L1, s, feature);
     return;
@@ -44,7 +42,7 @@ void CreateKeyLists(const unsigned char* letters, int L1, KeyList* index, WorkPo
       index[s] = CreateKeyList(letters, L1, s, &counters);
       const int64_t spent = thread_cpu_us() - start;
       std::lock_guard<std::mutex> hold(builds.lock);
-      builds.removed += counters.nb_keys_removed;
+      builds.removed += counters.counters.nb_keys_removed;
       builds.cpu_us += spent;
       builds.finished += 1;
       builds.changed.notify_all();  // under the lock: `builds` lives until the last one
@@ -58,6 +56,6 @@ void CreateKeyLists(const unsigned char* letters, int L1, KeyList* index, WorkPo
     hold.lock();
     if (!ran && builds.finished < nbseeds - 1) builds.changed.wait(hold);
   }
-  feature->nb_keys_removed += builds.removed;
-  feature->cpu_preproc += builds.cpu_us;
+  feature->counters.nb_keys_removed += builds.removed;
+  feature->cpu.preproc += builds.cpu_us;
 }

@@ -4,42 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "assembly/assemble.h"
-#include "assembly/assembly_line.h"
-#include "driver/fatal.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/feature.h"
 #include "seed/key_lists.h"
 #include "seed/scan_core.h"
-#include "sequence/sequence_data.h"
 
 int* gv_delta_shift = nullptr;
 
-void initialise_deltashift() {
+void initialise_deltashift(int delta) {
   if (gv_delta_shift) return;
   const int n = delta >= 0 ? 2 * delta + 1 : 1;
   gv_delta_shift = (int*)std::malloc((size_t)n * sizeof(int));
   if (!gv_delta_shift) allocation_error("gv_delta_shift", "\"initialise_deltashift\"()");
   gv_delta_shift[0] = 0;
   for (int i = 1; i < n; i++) gv_delta_shift[i] = (i % 2 ? -1 : 1) * ((i + 1) / 2);
-}
-
-tuple* CreateTuple(int pos, int diag, int size) {
-  tuple* t = (tuple*)std::malloc(sizeof(tuple));
-  if (!t) allocation_error("_tuple_tmp", "CreateTuple()");
-  t->next = nullptr;
-  t->pos = pos;
-  t->diag = diag;
-  t->size = size;
-  return t;
-}
-
-void FreeTuples(tuple* t) {
-  while (t) {
-    tuple* next = t->next;
-    std::free(t);
-    t = next;
-  }
 }
 
 static TupleList* NewCell(const char* variable) {
@@ -50,13 +28,11 @@ static TupleList* NewCell(const char* variable) {
   return tl;
 }
 
-TupleList* CreateTupleList() { return NewCell("tl"); }
-
 void StartChain(tuple* t, Feature* feature) {
   TupleList* cell = NewCell("_tl_tmp");
   cell->tuples = t;
-  feature->tuple_last->next = cell;
-  feature->tuple_last = cell;
+  feature->chains.tuple_last->next = cell;
+  feature->chains.tuple_last = cell;
 }
 
 void FreeTupleListCell(TupleList*& cur, TupleList* prev, TupleList*& last) {
@@ -77,29 +53,29 @@ static bool ChainOpen(const TupleList* cell, int limit) {
 
 // The diagonal slots that point into a chain handed over become none.
 static void ClearChainSlots(const TupleList* cell, Feature* feature) {
-  tuple** ptr = feature->last_tuple_ptr_with_diag;
+  tuple** ptr = feature->chains.last_tuple_ptr_with_diag;
   if (!ptr) return;
   for (const tuple* t = cell->tuples; t; t = t->next) {
-    tuple*& slot = ptr[t->diag & feature->diag_mask];
+    tuple*& slot = ptr[t->diag & feature->chains.diag_mask];
     if (slot == t) slot = nullptr;
   }
 }
 
 // Requests the slots of the next chain while the current one is assembled.
 [[gnu::always_inline]] static inline void PrefetchChainSlots(const TupleList* cell, const Feature* feature) {
-  if (!cell || !feature->last_tuple_ptr_with_diag) return;
+  if (!cell || !feature->chains.last_tuple_ptr_with_diag) return;
   for (const tuple* t = cell->tuples; t; t = t->next)
-    __builtin_prefetch(&feature->last_tuple_ptr_with_diag[t->diag & feature->diag_mask]);
+    __builtin_prefetch(&feature->chains.last_tuple_ptr_with_diag[t->diag & feature->chains.diag_mask]);
 }
 
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
-                     Feature* feature) {
+                     int chain_span, Feature* feature, ChainSink& sink) {
   // A periodic flush never reaches the newest chain.
-  TupleList* stop = final ? nullptr : feature->tuple_last;
-  const int limit = feature->scan_pos - chain_span;
+  TupleList* stop = final ? nullptr : feature->chains.tuple_last;
+  const int limit = feature->chains.scan_pos - chain_span;
   int strikes = 5;
   TupleList* prev = nullptr;
-  TupleList* cur = feature->tuple_first;
+  TupleList* cur = feature->chains.tuple_first;
   while (cur && cur != stop) {
     if (!cur->tuples || (!final && ChainOpen(cur, limit))) {
       if (cur->tuples && --strikes == 0) return;
@@ -107,22 +83,15 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
       cur = cur->next;
       continue;
     }
-    feature->nb_align_tested += 1;
+    feature->counters.nb_align_tested += 1;
     PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
-    if (feature->line) {  // assembled by the pool, committed in this order
-      HandChainToLine(feature->line, cur->tuples, s2, L2);
-      cur->tuples = nullptr;
-    } else {
-      AssembleTupleList(cur, s1, L1, s2, L2, feature);
-    }
-    FreeTupleListCell(cur, prev, feature->tuple_last);
+    sink.take(cur, s1, L1, s2, L2);
+    FreeTupleListCell(cur, prev, feature->chains.tuple_last);
   }
 }
 
-void ShowProgress(int position, int total, Feature* feature) {
-  int budget = Parameters.strand_mode == 2 ? 40 : 80;
-  if (selected_chunk == 0) budget = dots[feature->chunk1];
+void ShowProgress(int position, int total, int budget, Feature* feature) {
   while (feature->dots_done < budget &&
          (int64_t)feature->dots_done * total < (int64_t)position * budget) {
     std::fputc('.', stderr);
@@ -148,9 +117,9 @@ void ResetDiagonals(ScanState& st) {
 
 int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2data, int s2total,
                      int nbchunks2, const int* chunksize2, const int* chunkstart2,
-                     Feature* feature) {
+                     const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, s1, L1, L1, feature);
+  BeginScan(st, s1, L1, L1, settings, feature, sink);
   st.used = (int*)std::calloc(DIAG_USED_SIZE, sizeof(int));
   if (!st.used) allocation_error("last_chunk_diag_used", "\"Assemble\"()");
   for (int c = 0; c < nbchunks2; c++) {
@@ -167,40 +136,37 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
 }
 
 void HandOver(ScanState& st, int position, int total, int final, Feature* feature) {
-  ShowProgress(position, total, feature);
-  charge_cpu(feature, &feature->cpu_chain);
-  FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, feature);
-  if (feature->line) {
-    CommitReadyChains(feature->line);
-    // -c 1: single-hit extensions read the threshold, which must then be
-    // the one every chain handed over so far leaves.
-    if (Parameters.hit_criterion == 1 && ThresholdMayRise(feature->line))
-      CommitAllChains(feature->line);
-  }
-  charge_cpu(feature, &feature->cpu_align);
+  ShowProgress(position, total, st.cfg.dot_budget, feature);
+  charge_cpu(&feature->cpu, &feature->cpu.chain);
+  FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, st.cfg.chain_span, feature, *st.sink);
+  st.sink->handed_over();
+  charge_cpu(&feature->cpu, &feature->cpu.align);
 }
 
 // Smallest 2^k - 1 (k >= 1) above the spread of diagonals live at one time.
-static int DiagMask(int L1) {
-  const int64_t need = (int64_t)L1 + 16388 + rho + delta;
+static int DiagMask(int L1, const ScanSettings& cfg) {
+  const int64_t need = (int64_t)L1 + 16388 + cfg.rho + cfg.delta;
   int64_t mask = 1;
   while (mask <= need) mask = mask * 2 + 1;
   return (int)mask;
 }
 
-void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature) {
-  feature->tuple_first = feature->tuple_last = CreateTupleList();
+void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
+               const ScanSettings& settings, Feature* feature, ChainSink& sink) {
+  st.cfg = settings;
+  feature->chains.tuple_first = feature->chains.tuple_last = CreateTupleList();
   feature->diag_shift = shift;
   st.s1 = s1;
   st.L1 = L1;
   st.s2 = nullptr;
   st.L2 = 0;
   st.shift = shift;
-  st.mask = DiagMask(L1);
+  st.mask = DiagMask(L1, st.cfg);
   st.used = nullptr;
   st.nused = 0;
-  feature->clock_mark = cpu_clock_us();
-  CreateKeyLists(s1, L1, st.index, feature->pool, feature);
+  st.sink = &sink;
+  feature->cpu.mark = cpu_clock_us();
+  CreateKeyLists(s1, L1, st.cfg.nbseeds, st.index, feature->pool, feature);
   const size_t slots = (size_t)st.mask + 1;
   st.pos = (int*)std::malloc(slots * sizeof(int));
   if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");
@@ -210,19 +176,19 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Featur
     st.pos[i] = -1;
     st.ptr[i] = nullptr;
   }
-  feature->diag_mask = st.mask;
-  feature->last_tuple_pos_with_diag = st.pos;
-  feature->last_tuple_ptr_with_diag = st.ptr;
-  charge_cpu(feature, &feature->cpu_preproc);
+  feature->chains.diag_mask = st.mask;
+  feature->chains.last_tuple_pos_with_diag = st.pos;
+  feature->chains.last_tuple_ptr_with_diag = st.ptr;
+  charge_cpu(&feature->cpu, &feature->cpu.preproc);
 }
 
 void EndScan(ScanState& st, Feature* feature) {
-  feature->last_tuple_pos_with_diag = nullptr;
-  feature->last_tuple_ptr_with_diag = nullptr;
+  feature->chains.last_tuple_pos_with_diag = nullptr;
+  feature->chains.last_tuple_ptr_with_diag = nullptr;
   std::free(st.pos);
   std::free(st.ptr);
-  for (int s = 0; s < nbseeds; s++) FreeKeyList(&st.index[s]);
+  for (int s = 0; s < st.cfg.nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
-  std::free(feature->tuple_first);
-  feature->tuple_first = feature->tuple_last = nullptr;
+  std::free(feature->chains.tuple_first);
+  feature->chains.tuple_first = feature->chains.tuple_last = nullptr;
 }

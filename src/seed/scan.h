@@ -1,40 +1,61 @@
 // Hit scanning: seed hits between two sequences, chained on neighbouring
-// diagonals and handed to assembly.
+// diagonals and handed to a chain sink.
 #pragma once
 
-#include "seed/tuple.h"
+#include "core/chain_sink.h"
+#include "core/tuple.h"
 
 struct Feature;
+
+// What a scan reads besides its sequences: the chaining reach, the seeds, the
+// single-hit rule and the progress budget. Filled by the caller before the
+// scan, read-only during it.
+struct ScanSettings {
+  int rho;         // how far behind a partner hit may end
+  int delta;       // neighbour diagonals searched on each side
+  int chain_span;  // a chain stays open while a tuple ends this close to the scan
+  const int* delta_shift;  // neighbour order, 2 delta + 1 entries
+  int nbseeds;
+  const int* span;  // span of each seed
+  int min_span;
+  int hit_criterion;    // 1: a lone hit is extended on its own
+  int tandem_distance;  // self comparison: closest pair kept off the main diagonal
+  int xdrop;
+  const int* const* matrix;  // substitution scores of the lone-hit extension
+  int dot_budget;            // progress dots of this record's scan
+};
 
 // Tuples (CreateTuple) and chain cells (CreateTupleList) come from malloc and
 // are released with free.
 
 // Neighbour-diagonal order 0, -1, +1, ..., -delta, +delta (2 delta + 1 entries).
 extern int* gv_delta_shift;
-// Builds gv_delta_shift once (a second call does nothing).
-void initialise_deltashift();
+// Builds gv_delta_shift for `delta` once (a second call does nothing).
+void initialise_deltashift(int delta);
 
 // Scans every record of the second sequence against s1[0 .. L1-1]; the
-// alignments found go to the worker's MA list. Returns 0.
+// finished chains go to `sink`. Returns 0.
 int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2data, int s2total,
                      int nbchunks2, const int* chunksize2, const int* chunkstart2,
-                     Feature* feature);
+                     const ScanSettings& settings, Feature* feature, ChainSink& sink);
 
 // Single-sequence comparisons: inverted repeats (index the reverse complement
 // rc, scan fwd) and direct repeats away from the main diagonal. Return 0.
-int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L, Feature* feature);
-int ScanSelfForward(const unsigned char* seq, int L, Feature* feature);
+int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L,
+                    const ScanSettings& settings, Feature* feature, ChainSink& sink);
+int ScanSelfForward(const unsigned char* seq, int L, const ScanSettings& settings,
+                    Feature* feature, ChainSink& sink);
 
-// Hands finished chains of the open-chain list to assembly; final = 1 hands
+// Hands finished chains of the open-chain list to `sink`; final = 1 hands
 // over every chain (end of a record), final = 0 only those that can no longer
 // grow.
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
-                     Feature* feature);
+                     int chain_span, Feature* feature, ChainSink& sink);
 
 // Removes cell `cur` (predecessor `prev`) from the open-chain list, freeing its
 // tuples; `cur` moves to the following cell, and `last` to `prev` when it was
 // the removed cell.
 void FreeTupleListCell(TupleList*& cur, TupleList* prev, TupleList*& last);
 
-// Prints the progress dots due at `position` of `total`.
-void ShowProgress(int position, int total, Feature* feature);
+// Prints the progress dots due at `position` of `total`, `budget` in all.
+void ShowProgress(int position, int total, int budget, Feature* feature);

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
-#include "assembly/ungapped.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "align/ungapped.h"
+#include "core/feature.h"
 #include "seed/key_list.h"
 #include "seed/scan.h"
 #include "seed/seed_key.h"
@@ -30,15 +29,18 @@ struct ScanState {
   int* used;    // last_chunk_diag_used (two-sequence scan only)
   int nused;
   KeyList index[MAX_SEEDS];
+  ChainSink* sink;  // where finished chains go
+  ScanSettings cfg;
 };
 
 // Open-chain list, indexes and diagonal tables; charges cpu_preproc.
-void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift, Feature* feature);
+void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
+               const ScanSettings& settings, Feature* feature, ChainSink& sink);
 void EndScan(ScanState& st, Feature* feature);
 // Clears the slots of the diagonals recorded in the last record, or the whole
 // tables when the record list overflowed.
 void ResetDiagonals(ScanState& st);
-// Appends a new chain holding t after feature->tuple_last.
+// Appends a new chain holding t after feature->chains.tuple_last.
 void StartChain(tuple* t, Feature* feature);
 // Progress dots, then the hand-over with its CPU charging.
 void HandOver(ScanState& st, int position, int total, int final, Feature* feature);
@@ -56,15 +58,15 @@ inline void RecordHit(ScanState& st, int d, int e2) {
 // entry is below both 0 and e2 - rho holds no partner: one plain maximum
 // replaces the ordered walk.
 inline bool NoRecentHit(const ScanState& st, int d, int e2) {
-  const int a = (d - delta) & st.mask;
-  if (a + 2 * delta > st.mask) return false;  // the window wraps: take the walk
+  const int a = (d - st.cfg.delta) & st.mask;
+  if (a + 2 * st.cfg.delta > st.mask) return false;  // the window wraps: take the walk
   const int* w = st.pos + a;
-  int m0 = w[2 * delta], m1 = -1;  // two chains of maxima
-  for (int i = 0; i + 1 < 2 * delta + 1; i += 2) {
+  int m0 = w[2 * st.cfg.delta], m1 = -1;  // two chains of maxima
+  for (int i = 0; i + 1 < 2 * st.cfg.delta + 1; i += 2) {
     m0 = std::max(m0, w[i]);
     m1 = std::max(m1, w[i + 1]);
   }
-  return std::max(m0, m1) < std::max(0, e2 - rho);
+  return std::max(m0, m1) < std::max(0, e2 - st.cfg.rho);
 }
 
 // The first diagonal, in gv_delta_shift order, whose last hit is within rho
@@ -75,11 +77,11 @@ inline int FindPartner(const ScanState& st, int d, int e2, int scan_pos) {
   const int hi = K == ScanKind::SelfForward ? scan_pos : scan_pos + st.L1;
   if (d >= lo && d <= hi && NoRecentHit(st, d, e2)) return -1;
   const int v = st.pos[d & st.mask];
-  if (v >= 0 && v >= e2 - rho) return d;
-  for (int i = 1; i <= 2 * delta; i++) {
-    const int dd = std::clamp(d + gv_delta_shift[i], lo, hi);
+  if (v >= 0 && v >= e2 - st.cfg.rho) return d;
+  for (int i = 1; i <= 2 * st.cfg.delta; i++) {
+    const int dd = std::clamp(d + st.cfg.delta_shift[i], lo, hi);
     const int w = st.pos[dd & st.mask];
-    if (w >= 0 && w >= e2 - rho && w - dd >= e2 - d - rho) return dd;
+    if (w >= 0 && w >= e2 - st.cfg.rho && w - dd >= e2 - d - st.cfg.rho) return dd;
   }
   return -1;
 }
@@ -90,8 +92,8 @@ template <ScanKind K>
 inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
   tuple* t = st.ptr[p & st.mask];
   if (!t) {
-    f->nb_chains_built += 1;
-    t = CreateTuple(st.pos[p & st.mask], p, min_span);
+    f->counters.nb_chains_built += 1;
+    t = CreateTuple(st.pos[p & st.mask], p, st.cfg.min_span);
     StartChain(t, f);
     st.ptr[p & st.mask] = t;
   }
@@ -116,12 +118,13 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
 // scores above the threshold.
 template <ScanKind K>
 inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
-  f->nb_single_hit_tests += 1;
+  f->counters.nb_single_hit_tests += 1;
   int left, right, start, end;
-  ExtendSingleHit(st.s1, st.L1, st.s2, st.L2, e1, e2, Parameters.xdrop, left, right, start, end);
+  ExtendSingleHit(st.s1, st.L1, st.s2, st.L2, e1, e2, st.cfg.xdrop, st.cfg.matrix, left, right,
+                  start, end);
   if (left + right > f->min_score) {
-    f->nb_single_hit_ext += 1;
-    f->nb_chains_built += 1;
+    f->counters.nb_single_hit_ext += 1;
+    f->counters.nb_chains_built += 1;
     tuple* t = CreateTuple(end, d, end - start);
     StartChain(t, f);
     st.ptr[d & st.mask] = t;
@@ -135,18 +138,18 @@ inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
 template <ScanKind K>
 inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
   const int d = e2 - e1 + st.shift;
-  const int p = delta >= 0 ? FindPartner<K>(st, d, e2, f->scan_pos) : -1;
-  const int seen_from = K == ScanKind::Two ? e2 : f->scan_pos;
+  const int p = st.cfg.delta >= 0 ? FindPartner<K>(st, d, e2, f->chains.scan_pos) : -1;
+  const int seen_from = K == ScanKind::Two ? e2 : f->chains.scan_pos;
   const int v = st.pos[d & st.mask];
   if (p >= 0) {
     ChainHit<K>(st, p, d, e2, w, f);
-  } else if (Parameters.hit_criterion == 1 && !(v >= 0 && v >= seen_from - rho)) {
+  } else if (st.cfg.hit_criterion == 1 && !(v >= 0 && v >= seen_from - st.cfg.rho)) {
     SingleHit<K>(st, d, e1, e2, f);
   } else {
     st.ptr[d & st.mask] = nullptr;  // waits for a partner
     RecordHit<K>(st, d, e2);
   }
-  f->nb_single_hit += 1;
+  f->counters.nb_single_hit += 1;
 }
 
 // Whether the index entry e1 is kept for the S2 window ending at e2; runs are
@@ -154,7 +157,7 @@ inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
 template <ScanKind K>
 inline bool KeepHit(const ScanState& st, int e1, int e2) {
   if constexpr (K == ScanKind::SelfReverse) return e1 < st.L1 - e2;
-  if constexpr (K == ScanKind::SelfForward) return e1 < e2 - Parameters.tandem_distance;
+  if constexpr (K == ScanKind::SelfForward) return e1 < e2 - st.cfg.tandem_distance;
   return true;
 }
 
@@ -162,8 +165,8 @@ inline bool KeepHit(const ScanState& st, int e1, int e2) {
 // memory some hits ahead so that the loads overlap.
 constexpr int PREFETCH_AHEAD = 16;
 [[gnu::always_inline]] inline void PrefetchSlots(const ScanState& st, int d) {
-  __builtin_prefetch(&st.pos[(d - delta) & st.mask]);
-  __builtin_prefetch(&st.pos[(d + delta) & st.mask]);
+  __builtin_prefetch(&st.pos[(d - st.cfg.delta) & st.mask]);
+  __builtin_prefetch(&st.pos[(d + st.cfg.delta) & st.mask]);
   __builtin_prefetch(&st.ptr[d & st.mask]);
 }
 
@@ -181,8 +184,8 @@ struct KeyPipeline {
 inline void ComputeAhead(KeyPipeline& kp, const ScanState& st, int p) {
   AdvanceKeyScanner(&kp.scanner, p);
   int64_t* key = kp.key[p & (KEY_RING - 1)];
-  for (int s = 0; s < nbseeds; s++) {
-    key[s] = p <= st.L2 - span[s] ? ScannerKey(&kp.scanner, s, p) : -1;
+  for (int s = 0; s < st.cfg.nbseeds; s++) {
+    key[s] = p <= st.L2 - st.cfg.span[s] ? ScannerKey(&kp.scanner, s, p) : -1;
     if (key[s] >= 0) __builtin_prefetch(&st.index[s].first[key[s]]);
   }
 }
@@ -195,7 +198,7 @@ inline const int64_t* AdvanceKeyPipeline(KeyPipeline& kp, const ScanState& st, i
   }
   ComputeAhead(kp, st, scan_pos + KEY_LEAD);
   const int64_t* mid = kp.key[(scan_pos + KEY_LEAD / 2) & (KEY_RING - 1)];
-  for (int s = 0; s < nbseeds; s++)
+  for (int s = 0; s < st.cfg.nbseeds; s++)
     if (mid[s] >= 0) __builtin_prefetch(&st.index[s].listcompress[st.index[s].first[mid[s]]]);
   return kp.key[scan_pos & (KEY_RING - 1)];
 }
@@ -208,18 +211,18 @@ void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f
   // Invariant: every hit of a window starting before scan_pos has been
   // chained or recorded; slot d & mask holds the S2 end of the last hit
   // recorded on diagonal d and the tuple later hits on d walk from.
-  for (f->scan_pos = 0; f->scan_pos < st.L2; f->scan_pos++) {
-    const int sp = f->scan_pos;
+  for (f->chains.scan_pos = 0; f->chains.scan_pos < st.L2; f->chains.scan_pos++) {
+    const int sp = f->chains.scan_pos;
     const int64_t* key = AdvanceKeyPipeline(keys, st, sp);
-    for (int s = 0; s < nbseeds; s++) {
+    for (int s = 0; s < st.cfg.nbseeds; s++) {
       if (key[s] < 0) continue;  // masked, or the window passes the record end
-      const int e2 = sp + span[s];
+      const int e2 = sp + st.cfg.span[s];
       const int* run = st.index[s].listcompress + st.index[s].first[key[s]];
       const int n = st.index[s].first[key[s] + 1] - st.index[s].first[key[s]];
       for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots(st, e2 - run[j] + st.shift);
       for (int j = 0; j < n && KeepHit<K>(st, run[j], e2); j++) {
         if (j + PREFETCH_AHEAD < n) PrefetchSlots(st, e2 - run[j + PREFETCH_AHEAD] + st.shift);
-        ProcessHit<K>(st, run[j], e2, span[s], f);
+        ProcessHit<K>(st, run[j], e2, st.cfg.span[s], f);
       }
     }
     if (sp % HANDOVER_PERIOD == 0) HandOver(st, progress_base + sp, progress_total, 0, f);

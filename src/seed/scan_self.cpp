@@ -1,11 +1,12 @@
 // Single-sequence comparisons: inverted repeats and direct repeats.
-#include "driver/feature.h"
+#include "core/feature.h"
 #include "seed/scan.h"
 #include "seed/scan_core.h"
 
-int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L, Feature* feature) {
+int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L,
+                    const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, rc, L, L, feature);
+  BeginScan(st, rc, L, L, settings, feature, sink);
   st.s2 = fwd;
   st.L2 = L;
   ScanRecord<ScanKind::SelfReverse>(st, 0, L, feature);
@@ -13,9 +14,10 @@ int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L, Fe
   return 0;
 }
 
-int ScanSelfForward(const unsigned char* seq, int L, Feature* feature) {
+int ScanSelfForward(const unsigned char* seq, int L, const ScanSettings& settings,
+                    Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, seq, L, 0, feature);
+  BeginScan(st, seq, L, 0, settings, feature, sink);
   st.s2 = seq;
   st.L2 = L;
   ScanRecord<ScanKind::SelfForward>(st, 0, L, feature);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 
 // Key of the window letters[start .. start+span-1] under seed `seed`, or -1
 // when a letter of the window is masked. The first pattern position lands in

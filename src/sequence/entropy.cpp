@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "driver/fatal.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/config.h"
 
 double Entropy(const unsigned char* seq, int start, int length, int k) {
   if (length < k || k <= 0) return 0.0;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fatal.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/config.h"
 
 SequenceData seqdata[2];
 unsigned char* data_rev = nullptr;
@@ -265,9 +265,8 @@ int settle_records(Store& s, const char* file_name, int letters) {
 
 }  // namespace
 
-int CreateData(const char* name, unsigned char** data, int* size, int* nbchunks,
-               char*** chunkname, int** chunksize, int** chunkstart, int* base_count,
-               int* trinuc_count) {
+SequenceData CreateData(const char* name) {
+  SequenceData records;
   static const ByteClasses classes = make_byte_classes();
   FILE* file = std::fopen(name, "rb");
   if (!file) unreadable(name);
@@ -297,26 +296,26 @@ int CreateData(const char* name, unsigned char** data, int* size, int* nbchunks,
     store.chunksize = zeroed_table<int>(census.headers, "chunksize");
     store.chunkstart = zeroed_table<int>(census.headers, "chunkstart");
   }
-  store.base_count = base_count;
-  store.trinuc_count = trinuc_count;
+  store.base_count = records.base_count;
+  store.trinuc_count = records.trinuc_count;
   for (size_t length; (length = read_block(file, name, block)) > 0;)
     store_block(store, classes, block, length);
   std::fclose(file);
   std::free(block);
 
   int letters = static_cast<int>(census.letters);
-  int records = settle_records(store, name, letters);
+  int count = settle_records(store, name, letters);
   // Everything after the last record reads as 0 (at least the one extra byte).
-  int end = store.chunkstart[records - 1] + store.chunksize[records - 1];
+  int end = store.chunkstart[count - 1] + store.chunksize[count - 1];
   std::memset(store.data + end, 0, static_cast<size_t>(letters - end) + 1);
 
-  *data = store.data;
-  *size = letters;
-  *nbchunks = records;
-  *chunkname = store.chunkname;
-  *chunksize = store.chunksize;
-  *chunkstart = store.chunkstart;
-  return 0;
+  records.data = store.data;
+  records.size = letters;
+  records.nbchunks = count;
+  records.chunkname = store.chunkname;
+  records.chunksize = store.chunksize;
+  records.chunkstart = store.chunkstart;
+  return records;
 }
 
 void CreateDataReverseComplement(const unsigned char* data, int size, int nbchunks,

@@ -22,11 +22,8 @@ extern unsigned char* data_rev;
 extern int* dots;
 
 // Reads the multi-FASTA file `name` into letter codes, with its record
-// tables. The counts are added to what base_count[4] and trinuc_count[64]
-// hold. Returns 0; every error ends the process.
-int CreateData(const char* name, unsigned char** data, int* size, int* nbchunks,
-               char*** chunkname, int** chunksize, int** chunkstart, int* base_count,
-               int* trinuc_count);
+// tables and its base and trinucleotide counts. Every error ends the process.
+SequenceData CreateData(const char* name);
 
 // Allocates *data_rev (size letters plus one trailing 0) and writes the reverse
 // complement of every record at the record's own offset.

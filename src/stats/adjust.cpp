@@ -3,9 +3,8 @@
 
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
-#include "driver/parameters.h"
-#include "stats/karlin.h"
 
 namespace {
 
@@ -34,9 +33,7 @@ int adjusted_score(int s, double p, bool match) {
 }
 
 // One ACGT block at rows R.., columns C..; returns 1 when a score changed.
-int adjust_block(int R, int C) {
-  int** m = substitution_matrix;
-  const PairProbabilities p = gv_pair_probabilities;
+int adjust_block(int** m, PairProbabilities p, int R, int C) {
   int changed = 0;
   for (int k = 0; k < 4; ++k) {
     for (int c = 0; c < 4; ++c) {
@@ -54,9 +51,9 @@ int adjust_block(int R, int C) {
 
 }  // namespace
 
-int adjustMatrixToComposition() {
+int adjustMatrixToComposition(int** matrix, PairProbabilities p) {
   int changed = 0;
   for (int R : {0, 16})
-    for (int C : {0, 16}) changed |= adjust_block(R, C);
+    for (int C : {0, 16}) changed |= adjust_block(matrix, p, R, C);
   return changed;
 }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "driver/fatal.h"
+#include "core/fatal.h"
 
 WordPairProbabilities gv_word_pair_probabilities;
 

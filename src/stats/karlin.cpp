@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/fatal.h"
-#include "driver/parameters.h"
+#include "core/fatal.h"
+#include "core/config.h"
 
 BaseFrequencies gv_base_frequencies = nullptr;
 PairProbabilities gv_pair_probabilities = nullptr;

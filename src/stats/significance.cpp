@@ -4,8 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "driver/parameters.h"
-#include "sequence/sequence_data.h"
 
 int computeScoreThreshold(double K, double Lambda, int m, int n, double evalue) {
   double t = std::floor((std::log((static_cast<double>(m) * K) * n) - std::log(evalue)) *
@@ -24,6 +22,6 @@ double eValue(double K, double Lambda, int m, int n, int S) {
   return e * K * static_cast<double>(m) * static_cast<double>(n);
 }
 
-int firstSearchLength(int chunk) {
-  return selected_chunk != 0 ? seqdata[0].chunksize[chunk] : seqdata[0].size;
+int firstSearchLength(const SequenceData& first, int selected_chunk, int chunk) {
+  return selected_chunk != 0 ? first.chunksize[chunk] : first.size;
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "support/fixture.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "support/common_fixture.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class KernelTest : public ::testing::Test {
   int border(const std::string& a, const std::string& b, int limit) {
     auto s1 = codes(a), s2 = codes(b);
     return alignment_SG_score_Border(s1.data(), 0, static_cast<int>(a.size()), s2.data(), 0,
-                                     static_cast<int>(b.size()), limit, &feature);
+                                     static_cast<int>(b.size()), limit, test_support::kernel_scoring(), feature.buffer01);
   }
 
   Feature feature{};
@@ -81,7 +81,7 @@ TEST_F(KernelTest, DetourNeedsAWideEnoughBand) {
 TEST_F(KernelTest, RightExtensionOverMismatchesOnlyKeepsZero) {
   auto s1 = codes("AAAA"), s2 = codes("CCCC");
   int best = 0, e1 = 0, e2 = 0;
-  right_alignment_SG_score_Border(s1.data(), 0, 4, s2.data(), 0, 4, 25, &best, &e1, &e2, &feature);
+  right_alignment_SG_score_Border(s1.data(), 0, 4, s2.data(), 0, 4, 25, &best, &e1, &e2, test_support::kernel_scoring(), feature.buffer01);
   EXPECT_EQ(best, 0);
   EXPECT_EQ(e1, 0);
   EXPECT_EQ(e2, 0);
@@ -96,13 +96,13 @@ TEST_F(KernelTest, ExtensionCrossesAPoorStretchBothWays) {
                             "CGTAGGCTAACTGGATCCAT";
   auto s1 = codes(text), s2 = codes(other);
   int best = 0, e1 = 0, e2 = 0;
-  right_alignment_SG_score_Border(s1.data(), 0, 62, s2.data(), 0, 62, 25, &best, &e1, &e2, &feature);
+  right_alignment_SG_score_Border(s1.data(), 0, 62, s2.data(), 0, 62, 25, &best, &e1, &e2, test_support::kernel_scoring(), feature.buffer01);
   EXPECT_EQ(best, 202);
   EXPECT_EQ(e1, 62);
   EXPECT_EQ(e2, 62);
   best = 0;
   int b1 = 62, b2 = 62;
-  left_alignment_SG_score_Border(s1.data(), 62, 62, s2.data(), 62, 62, 25, &best, &b1, &b2, &feature);
+  left_alignment_SG_score_Border(s1.data(), 62, 62, s2.data(), 62, 62, 25, &best, &b1, &b2, test_support::kernel_scoring(), feature.buffer01);
   EXPECT_EQ(best, 202);
   EXPECT_EQ(b1, 0);
   EXPECT_EQ(b2, 0);
@@ -111,9 +111,9 @@ TEST_F(KernelTest, ExtensionCrossesAPoorStretchBothWays) {
 TEST_F(KernelTest, ZeroRoomChangesNothing) {
   auto s1 = codes("ACGT"), s2 = codes("ACGT");
   int best = 0, e1 = 4, e2 = 4;
-  right_alignment_SG_score_Border(s1.data(), 4, 0, s2.data(), 4, 0, 25, &best, &e1, &e2, &feature);
+  right_alignment_SG_score_Border(s1.data(), 4, 0, s2.data(), 4, 0, 25, &best, &e1, &e2, test_support::kernel_scoring(), feature.buffer01);
   int b1 = 0, b2 = 0;
-  left_alignment_SG_score_Border(s1.data(), 0, 0, s2.data(), 0, 4, 25, &best, &b1, &b2, &feature);
+  left_alignment_SG_score_Border(s1.data(), 0, 0, s2.data(), 0, 4, 25, &best, &b1, &b2, test_support::kernel_scoring(), feature.buffer01);
   EXPECT_EQ(best, 0);
   EXPECT_EQ(e1, 4);
   EXPECT_EQ(e2, 4);
@@ -128,7 +128,7 @@ TEST_F(KernelTest, TiesKeepTheCellComputedFirst) {
   {
     auto s1 = codes("AAAACCTAA"), s2 = codes("AAAATTGAA");
     int best = 0, e1 = 100, e2 = 200;
-    right_alignment_SG_score_Border(s1.data(), 0, 9, s2.data(), 0, 9, 25, &best, &e1, &e2, &feature);
+    right_alignment_SG_score_Border(s1.data(), 0, 9, s2.data(), 0, 9, 25, &best, &e1, &e2, test_support::kernel_scoring(), feature.buffer01);
     EXPECT_EQ(best, 20);
     EXPECT_EQ(e1, 4);
     EXPECT_EQ(e2, 4);
@@ -138,7 +138,7 @@ TEST_F(KernelTest, TiesKeepTheCellComputedFirst) {
     // letter ahead in the second sequence lies on the short-ahead arm.
     auto s1 = codes("AAAAACGCGCGCGCG"), s2 = codes("AAAAAGCGCGCGCGC");
     int best = 0, e1 = 0, e2 = 0;
-    right_alignment_SG_score_Border(s1.data(), 0, 15, s2.data(), 0, 15, 25, &best, &e1, &e2, &feature);
+    right_alignment_SG_score_Border(s1.data(), 0, 15, s2.data(), 0, 15, 25, &best, &e1, &e2, test_support::kernel_scoring(), feature.buffer01);
     EXPECT_EQ(best, 25 - 16 + 45);
     EXPECT_EQ(e1, 14);
     EXPECT_EQ(e2, 15);
@@ -241,7 +241,7 @@ TEST_F(KernelTest, AgreesWithFullTableProgramme) {
     ext.best_cell(&r1, &r2, &rscore);
     int best = 0, e1 = 7, e2 = 9;
     right_alignment_SG_score_Border(s1.data(), 0, n1, s2.data(), 0, n2, 100000000, &best, &e1,
-                                    &e2, &feature);
+                                    &e2, test_support::kernel_scoring(), feature.buffer01);
     EXPECT_EQ(best, rscore) << a << " / " << b;
     if (rscore > 0) {
       EXPECT_EQ(e1, r1);
@@ -254,7 +254,7 @@ TEST_F(KernelTest, AgreesWithFullTableProgramme) {
     best = 0;
     int b1 = n1, b2 = n2;
     left_alignment_SG_score_Border(s1.data(), n1, n1, s2.data(), n2, n2, 100000000, &best, &b1,
-                                   &b2, &feature);
+                                   &b2, test_support::kernel_scoring(), feature.buffer01);
     EXPECT_EQ(best, rscore) << a << " / " << b;
     EXPECT_EQ(b1, n1 - r1);
     EXPECT_EQ(b2, n2 - r2);
@@ -272,17 +272,17 @@ TEST_F(KernelTest, SelfComparisonAvoidsTheSameLetter) {
     auto l2 = [&](int i) { return s.data() + from2 + i - 1; };
     Reference ref(n, n, 2 * (delta + 1), l1, l2);
     int expected = static_cast<int>(std::max(ref.m(n, n), ref.g(n, n)));
-    EXPECT_EQ(alignment_SG_score_Border(s.data(), 5, n, s.data(), from2, n, 100000000, &feature),
+    EXPECT_EQ(alignment_SG_score_Border(s.data(), 5, n, s.data(), from2, n, 100000000, test_support::kernel_scoring(), feature.buffer01),
               expected)
         << from2;
   }
   // On the main diagonal the pair scores never count: the result stays below
   // what the identical copy in another array gives.
   auto copy = codes(text);
-  EXPECT_LT(alignment_SG_score_Border(s.data(), 0, 10, s.data(), 0, 10, 1000, &feature),
-            alignment_SG_score_Border(s.data(), 0, 10, copy.data(), 0, 10, 1000, &feature));
+  EXPECT_LT(alignment_SG_score_Border(s.data(), 0, 10, s.data(), 0, 10, 1000, test_support::kernel_scoring(), feature.buffer01),
+            alignment_SG_score_Border(s.data(), 0, 10, copy.data(), 0, 10, 1000, test_support::kernel_scoring(), feature.buffer01));
   int best = 0, e1 = 0, e2 = 0;
-  right_alignment_SG_score_Border(s.data(), 0, 10, s.data(), 0, 10, 25, &best, &e1, &e2, &feature);
+  right_alignment_SG_score_Border(s.data(), 0, 10, s.data(), 0, 10, 25, &best, &e1, &e2, test_support::kernel_scoring(), feature.buffer01);
   EXPECT_NE(e1, e2);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/feature.h"
+#include "core/feature.h"
 #include "traceback_fixture.h"
 
 namespace {
@@ -33,11 +33,11 @@ class StatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     traceback_fixture::default_scoring();
-    feature.trinuc_pairs = int_directtable(64, 64);
+    feature.trinuc.pairs = int_directtable(64, 64);
     for (int n = 0; n < 64; n++)
-      for (int m = 0; m < 64; m++) feature.trinuc_pairs[n][m] = 0;
+      for (int m = 0; m < 64; m++) feature.trinuc.pairs[n][m] = 0;
   }
-  void TearDown() override { std::free(feature.trinuc_pairs); }
+  void TearDown() override { std::free(feature.trinuc.pairs); }
 
   void run(const std::string& a, const std::string& b, int whole = 1) {
     s1 = codes(a);
@@ -60,7 +60,7 @@ class StatsTest : public ::testing::Test {
   int pairs_total() const {
     int total = 0;
     for (int n = 0; n < 64; n++)
-      for (int m = 0; m < 64; m++) total += feature.trinuc_pairs[n][m];
+      for (int m = 0; m < 64; m++) total += feature.trinuc.pairs[n][m];
     return total;
   }
 
@@ -73,11 +73,11 @@ TEST_F(StatsTest, OneMismatchResetsOnlyTheSameRoll) {
   traceback_fixture::build(&al, 0, 0, 8, 8, {{0, 0, 8}});
   run("ACGTACGT", "ACGAACGT");
   EXPECT_EQ(fields(), (std::vector<int>{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0}));
-  EXPECT_EQ(nonzero(feature.tri_first), (Counts{{"ACG", 2}, {"CGT", 2}, {"GTA", 1}, {"TAC", 1}}));
-  EXPECT_EQ(nonzero(feature.tri_second),
+  EXPECT_EQ(nonzero(feature.trinuc.first), (Counts{{"ACG", 2}, {"CGT", 2}, {"GTA", 1}, {"TAC", 1}}));
+  EXPECT_EQ(nonzero(feature.trinuc.second),
             (Counts{{"ACG", 2}, {"CGT", 1}, {"CGA", 1}, {"GAA", 1}, {"AAC", 1}}));
-  EXPECT_EQ(nonzero(feature.tri_same), (Counts{{"ACG", 2}, {"CGT", 1}}));
-  int** p = feature.trinuc_pairs;
+  EXPECT_EQ(nonzero(feature.trinuc.same), (Counts{{"ACG", 2}, {"CGT", 1}}));
+  int** p = feature.trinuc.pairs;
   EXPECT_EQ(p[trinuc("ACG")][trinuc("ACG")], 2);
   EXPECT_EQ(p[trinuc("CGT")][trinuc("CGT")], 1);
   EXPECT_EQ(p[trinuc("CGT")][trinuc("CGA")], 1);
@@ -90,9 +90,9 @@ TEST_F(StatsTest, PolyANeverEntersThePairTable) {
   traceback_fixture::build(&al, 0, 0, 6, 6, {{0, 0, 6}});
   run("AAAAAA", "AAAAAA");
   EXPECT_EQ(fields(), std::vector<int>(13, 0));
-  EXPECT_EQ(nonzero(feature.tri_first), (Counts{{"AAA", 4}}));
-  EXPECT_EQ(nonzero(feature.tri_second), (Counts{{"AAA", 4}}));
-  EXPECT_EQ(nonzero(feature.tri_same), (Counts{{"AAA", 4}}));
+  EXPECT_EQ(nonzero(feature.trinuc.first), (Counts{{"AAA", 4}}));
+  EXPECT_EQ(nonzero(feature.trinuc.second), (Counts{{"AAA", 4}}));
+  EXPECT_EQ(nonzero(feature.trinuc.same), (Counts{{"AAA", 4}}));
   EXPECT_EQ(pairs_total(), 0);
 }
 
@@ -100,24 +100,24 @@ TEST_F(StatsTest, GapColumnsAreSkippedByTheRollsAndResetTheSameRoll) {
   traceback_fixture::build(&al, 0, 0, 8, 6, {{0, 0, 3}, {5, 3, 3}});
   run("ACGTTACG", "ACGACG");
   EXPECT_EQ(fields(), (std::vector<int>{0, 0, 0, 0, 0, 2, 2, 0, 1, 0, 0, 0, 0}));
-  EXPECT_EQ(nonzero(feature.tri_first), (Counts{{"ACG", 2}, {"CGA", 1}, {"GAC", 1}}));
-  EXPECT_EQ(nonzero(feature.tri_second), (Counts{{"ACG", 2}, {"CGA", 1}, {"GAC", 1}}));
-  EXPECT_EQ(nonzero(feature.tri_same), (Counts{{"ACG", 2}}));
+  EXPECT_EQ(nonzero(feature.trinuc.first), (Counts{{"ACG", 2}, {"CGA", 1}, {"GAC", 1}}));
+  EXPECT_EQ(nonzero(feature.trinuc.second), (Counts{{"ACG", 2}, {"CGA", 1}, {"GAC", 1}}));
+  EXPECT_EQ(nonzero(feature.trinuc.same), (Counts{{"ACG", 2}}));
   // Only the tuples' columns.
   al.ma = MA{};
   traceback_fixture::build(&al, 0, 0, 8, 6, {{0, 0, 3}, {5, 3, 3}});
-  for (int n = 0; n < 64; n++) feature.tri_same[n] = 0;
+  for (int n = 0; n < 64; n++) feature.trinuc.same[n] = 0;
   run("ACGTTACG", "ACGACG", 0);
   EXPECT_EQ(fields(), std::vector<int>(13, 0));
   // Without the gap columns nothing resets the same roll between the tuples.
-  EXPECT_EQ(nonzero(feature.tri_same), (Counts{{"ACG", 2}, {"CGA", 1}, {"GAC", 1}}));
+  EXPECT_EQ(nonzero(feature.trinuc.same), (Counts{{"ACG", 2}, {"CGA", 1}, {"GAC", 1}}));
 }
 
 TEST_F(StatsTest, CaseAndUFoldIntoIdenticalPairs) {
   traceback_fixture::build(&al, 0, 0, 4, 4, {{0, 0, 4}});
   run("acgU", "ACGT");
   EXPECT_EQ(fields(), std::vector<int>(13, 0));
-  EXPECT_EQ(nonzero(feature.tri_same), (Counts{{"ACG", 1}, {"CGT", 1}}));
+  EXPECT_EQ(nonzero(feature.trinuc.same), (Counts{{"ACG", 1}, {"CGT", 1}}));
 }
 
 TEST_F(StatsTest, TransitionsTransversionsAndCodonPhases) {
@@ -131,9 +131,9 @@ TEST_F(StatsTest, TransitionsTransversionsAndCodonPhases) {
 TEST_F(StatsTest, ShortAlignmentsCountNoTrinucleotide) {
   traceback_fixture::build(&al, 0, 0, 2, 2, {{0, 0, 2}});
   run("AC", "AC");
-  EXPECT_TRUE(nonzero(feature.tri_first).empty());
-  EXPECT_TRUE(nonzero(feature.tri_second).empty());
-  EXPECT_TRUE(nonzero(feature.tri_same).empty());
+  EXPECT_TRUE(nonzero(feature.trinuc.first).empty());
+  EXPECT_TRUE(nonzero(feature.trinuc.second).empty());
+  EXPECT_TRUE(nonzero(feature.trinuc.same).empty());
 }
 
 TEST_F(StatsTest, EndStretchesCountTheirGapsWithOneOpeningPerRun) {
@@ -146,12 +146,12 @@ TEST_F(StatsTest, EndStretchesCountTheirGapsWithOneOpeningPerRun) {
   EXPECT_EQ(fields(), (std::vector<int>{0, 0, 0, 0, 0, 2, 0, 2, 0, 2, 0, 0, 0}));
   // The rolls run across stretch and tuple boundaries and skip the letters
   // facing gaps; the same roll restarts after each gap.
-  EXPECT_EQ(nonzero(feature.tri_first)["GTC"], 1);
-  EXPECT_EQ(nonzero(feature.tri_second)["GTC"], 1);
-  EXPECT_EQ(nonzero(feature.tri_same).count("GTC"), 0u);
-  EXPECT_EQ(nonzero(feature.tri_same)["TCC"], 1);
-  EXPECT_EQ(nonzero(feature.tri_second)["TAA"], 1);
-  EXPECT_EQ(nonzero(feature.tri_second).count("AAC"), 0u);
+  EXPECT_EQ(nonzero(feature.trinuc.first)["GTC"], 1);
+  EXPECT_EQ(nonzero(feature.trinuc.second)["GTC"], 1);
+  EXPECT_EQ(nonzero(feature.trinuc.same).count("GTC"), 0u);
+  EXPECT_EQ(nonzero(feature.trinuc.same)["TCC"], 1);
+  EXPECT_EQ(nonzero(feature.trinuc.second)["TAA"], 1);
+  EXPECT_EQ(nonzero(feature.trinuc.second).count("AAC"), 0u);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
-#include "support/fixture.h"
+#include "core/ma.h"
+#include "core/config.h"
+#include "core/tuple.h"
+#include "support/common_fixture.h"
 
 namespace traceback_fixture {
 

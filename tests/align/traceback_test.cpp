@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "align/kernel.h"
-#include "driver/feature.h"
+#include "core/feature.h"
 #include "traceback_fixture.h"
 
 namespace {
@@ -432,7 +432,7 @@ TEST_F(TracebackTest, TracedScoreMatchesTheSearchKernelWithoutPruning) {
     Traced t = trace(MIDDLE, a, b);
     EXPECT_EQ(path_score(t, s1.data(), s2.data(), false),
               alignment_SG_score_Border(s1.data(), 0, len1, s2.data(), 0, len2, 1000000000,
-                                        &feature))
+                                        test_support::kernel_scoring(), feature.buffer01))
         << a << " / " << b << " delta " << delta;
   }
   std::free(feature.buffer01);

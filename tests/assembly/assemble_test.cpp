@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ungapped.h"
+#include "align/ungapped.h"
+#include "core/feature.h"
 #include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "sequence/entropy.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ class AssembleTest : public ::testing::Test {
     FreeTuples(cell->tuples);
     std::free(cell);
     std::free(feature->buffer01);
-    std::free(feature->MAcount);
-    std::free(feature->trinuc_pairs);
+    std::free(feature->counters.MAcount);
+    std::free(feature->trinuc.pairs);
     std::free(feature);
   }
 
@@ -116,7 +117,7 @@ TEST_F(AssembleTest, OneTupleChainIsExtendedAtBothEnds) {
   EXPECT_EQ(mas[0]->score, 150 + 120 + 120);
   EXPECT_EQ(tuples_of(mas[0]), (std::vector<std::vector<int>>{{80, 80, 30}}));
   EXPECT_EQ(cell->tuples, nullptr);
-  EXPECT_EQ(feature->MAcount[9], 1);  // 390 counted in 256 .. 511
+  EXPECT_EQ(feature->counters.MAcount[9], 1);  // 390 counted in 256 .. 511
 }
 
 TEST_F(AssembleTest, WeakOneTupleChainIsFreed) {
@@ -127,7 +128,7 @@ TEST_F(AssembleTest, WeakOneTupleChainIsFreed) {
   assemble(q);
   EXPECT_TRUE(alignments().empty());
   EXPECT_EQ(cell->tuples, nullptr);
-  EXPECT_EQ(feature->MAcount[9], 1);
+  EXPECT_EQ(feature->counters.MAcount[9], 1);
 }
 
 // With less room than chain_span the gapped extension runs at once: it
@@ -367,7 +368,7 @@ TEST_F(AssembleTest, EntropyEqualToTheMinimumIsRejected) {
     assemble(q);
     EXPECT_TRUE(alignments().empty());
   }
-  EXPECT_EQ(feature->MAcount[9], 2);
+  EXPECT_EQ(feature->counters.MAcount[9], 2);
 }
 
 // The right end is estimated at 65 (the ungapped hop pairs the first

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/feature.h"
-#include "seed/tuple.h"
+#include "core/feature.h"
+#include "core/tuple.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST_F(MaRecordTest, TakesTheCellsFirstTuples) {
   EXPECT_EQ(ma->next, nullptr);
   EXPECT_EQ(f.ma_first, ma);
   EXPECT_EQ(f.ma_last, ma);
-  EXPECT_EQ(f.nb_align_detected, 1);
+  EXPECT_EQ(f.counters.nb_align_detected, 1);
 }
 
 TEST_F(MaRecordTest, TakesARunFromTheMiddleAndAppends) {
@@ -55,7 +55,7 @@ TEST_F(MaRecordTest, TakesARunFromTheMiddleAndAppends) {
   EXPECT_EQ(f.ma_first, first);
   EXPECT_EQ(first->next, second);
   EXPECT_EQ(f.ma_last, second);
-  EXPECT_EQ(f.nb_align_detected, 2);
+  EXPECT_EQ(f.counters.nb_align_detected, 2);
 }
 
 TEST_F(MaRecordTest, FreeTupleRangeUnlinksLikeCreateMA) {
@@ -66,7 +66,7 @@ TEST_F(MaRecordTest, FreeTupleRangeUnlinksLikeCreateMA) {
   EXPECT_EQ(cell.tuples, t[3]);
   FreeTupleRange(&cell, nullptr, t[3], t[3]);
   EXPECT_EQ(cell.tuples, nullptr);
-  EXPECT_EQ(f.nb_align_detected, 0);
+  EXPECT_EQ(f.counters.nb_align_detected, 0);
 }
 
 }  // namespace

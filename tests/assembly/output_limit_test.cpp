@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/feature.h"
+#include "core/config.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ class OutputLimitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_limit = Parameters.output_limit;
-    feature.MAcount = counts;
+    feature.counters.MAcount = counts;
     feature.min_score = 30;
   }
   void TearDown() override { Parameters.output_limit = saved_limit; }

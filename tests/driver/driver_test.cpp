@@ -9,7 +9,7 @@
 
 #include "driver/feature.h"
 #include "driver/options.h"
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "postproc/sort.h"
 
 namespace {
@@ -174,18 +174,18 @@ TEST_F(DriverTest, ConversionsFollowTheStandardFunctions) {
 }
 
 TEST_F(DriverTest, SortCodeSelectsKeyAndRecordOrder) {
-  EXPECT_EQ(Parameters.sort_key, keyScore);
-  EXPECT_EQ(Parameters.chunk_order, chunkKeySecond);
+  EXPECT_EQ(sortKeyFor(Parameters.sort_code), keyScore);
+  EXPECT_EQ(chunkOrderFor(Parameters.sort_code), chunkKeySecond);
   parse({"-s", "45"});
   EXPECT_EQ(Parameters.sort_code, 45);
   EXPECT_EQ(Parameters.sort_group, 4);
-  EXPECT_EQ(Parameters.sort_key, keySecondPosition);
-  EXPECT_EQ(Parameters.chunk_order, chunkKeyFirst);
+  EXPECT_EQ(sortKeyFor(Parameters.sort_code), keySecondPosition);
+  EXPECT_EQ(chunkOrderFor(Parameters.sort_code), chunkKeyFirst);
   parse({"--sort", "8"});
-  EXPECT_EQ(Parameters.sort_key, keySecondIdentity);
-  EXPECT_EQ(Parameters.chunk_order, nullptr);
+  EXPECT_EQ(sortKeyFor(Parameters.sort_code), keySecondIdentity);
+  EXPECT_EQ(chunkOrderFor(Parameters.sort_code), nullptr);
   parse({"-s", "88"});
-  EXPECT_EQ(Parameters.chunk_order, chunkKeyBoth);
+  EXPECT_EQ(chunkOrderFor(Parameters.sort_code), chunkKeyBoth);
 }
 
 TEST_F(DriverTest, PatternsAreRewrittenWeighedAndSortedBySpan) {
@@ -265,22 +265,22 @@ TEST_F(DriverTest, NewContextIsZeroed) {
   EXPECT_EQ(f->min_score, 0);
   EXPECT_EQ(f->ma_first, nullptr);
   EXPECT_EQ(f->ma_last, nullptr);
-  EXPECT_EQ(f->cpu_postproc, 0);
-  EXPECT_EQ(f->nb_align_linked, 0);
+  EXPECT_EQ(f->cpu.postproc, 0);
+  EXPECT_EQ(f->counters.nb_align_linked, 0);
   ASSERT_NE(f->buffer01, nullptr);
   EXPECT_EQ(f->buffer01[0], 0);
   EXPECT_EQ(f->buffer01[BUFFER01_SIZE], 0);
-  for (int k = 0; k < 32; k++) EXPECT_EQ(f->MAcount[k], 0);
-  ASSERT_NE(f->trinuc_pairs, nullptr);
-  f->trinuc_pairs[63][63] = 1;
-  EXPECT_EQ(f->trinuc_pairs[0][64 * 64 - 1], 1);
+  for (int k = 0; k < 32; k++) EXPECT_EQ(f->counters.MAcount[k], 0);
+  ASSERT_NE(f->trinuc.pairs, nullptr);
+  f->trinuc.pairs[63][63] = 1;
+  EXPECT_EQ(f->trinuc.pairs[0][64 * 64 - 1], 1);
 
-  f->clock_mark = cpu_clock_us();
+  f->cpu.mark = cpu_clock_us();
   volatile double sink = 0;
   for (int i = 0; i < 2000000; i++) sink = sink + i * 0.5;
-  charge_cpu(f, &f->cpu_align);
-  EXPECT_GE(f->cpu_align, 0);
-  EXPECT_GE(f->clock_mark, f->cpu_align);
+  charge_cpu(&f->cpu, &f->cpu.align);
+  EXPECT_GE(f->cpu.align, 0);
+  EXPECT_GE(f->cpu.mark, f->cpu.align);
 }
 
 }  // namespace
@@ -338,7 +338,7 @@ TEST_F(DriverTest, LongFormsAreRecognised) {
   const ParametersRecord& p = Parameters;
   EXPECT_EQ(p.strand_mode, 1);
   EXPECT_EQ(lowercase_masked, 1);
-  EXPECT_EQ(p.sort_key, keyMutualInformation);
+  EXPECT_EQ(sortKeyFor(p.sort_code), keyMutualInformation);
   EXPECT_EQ(p.sort_group, 1);
   EXPECT_EQ(p.tandem_distance, 3);
   EXPECT_EQ(p.output_limit, 9);

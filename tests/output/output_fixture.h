@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 // First file: "q1" (1000 letters) and "q2" (500 letters); second file: "s1"
 // (200 letters). K = 1 and Lambda = ln 10 make E = m * n / 10^score.

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "core/ma.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "stats/distance_model.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class FilterTest : public ::testing::Test {
   void SetUp() override {
     saved_ = Parameters;
     saved_background_ = gv_word_pair_probabilities;
-    feature_.trinuc_pairs = int_directtable(64, 64);
+    feature_.trinuc.pairs = int_directtable(64, 64);
     feature_.min_score = 10;
     background_ = double_directtable(64, 64);
     for (int i = 0; i < 64; ++i)
@@ -66,7 +66,7 @@ class FilterTest : public ::testing::Test {
   void TearDown() override {
     Parameters = saved_;
     gv_word_pair_probabilities = saved_background_;
-    free(feature_.trinuc_pairs);
+    free(feature_.trinuc.pairs);
     free(background_);
   }
   Feature feature_{};
@@ -91,7 +91,7 @@ TEST_F(FilterTest, TrinucleotideEntropyInBits) {
 }
 
 TEST_F(FilterTest, MutualInformationUsesObservedSharesAndBackground) {
-  int** pairs = feature_.trinuc_pairs;
+  int** pairs = feature_.trinuc.pairs;
   for (int i = 0; i < 64; ++i)
     for (int j = 0; j < 64; ++j) pairs[i][j] = 0;
   EXPECT_EQ(mutualInformation(pairs), 0.0);

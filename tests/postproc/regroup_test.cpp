@@ -1,4 +1,4 @@
-#include "postproc/regroup.h"
+#include "postproc/regroup_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "assembly/avl.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
-#include "seed/tuple.h"
+#include "postproc/avl.h"
+#include "core/feature.h"
+#include "core/config.h"
+#include "core/tuple.h"
 #include "sequence/sequence_data.h"
-#include "support/fixture.h"
+#include "support/common_fixture.h"
 
 namespace {
 
@@ -65,6 +65,8 @@ class Regroup : public ::testing::Test {
     delta = 3;
     seqdata[1].size = 10000;
     f_ = static_cast<Feature*>(std::calloc(1, sizeof(Feature)));
+    tree_ = AvlTree{};
+    f_->regroup.tree = &tree_;
   }
   void TearDown() override {
     Parameters = saved_;
@@ -91,6 +93,7 @@ class Regroup : public ::testing::Test {
   }
 
   Feature* f_ = nullptr;
+  AvlTree tree_{};
 
  private:
   ParametersRecord saved_;
@@ -110,7 +113,9 @@ TEST_F(Regroup, WindowSequence) {
   for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << c.min << "," << c.max << " x" << c.coef);
     std::memset(f_, 0, sizeof *f_);
-    f_->group_window = -1;
+    tree_ = AvlTree{};
+    f_->regroup.tree = &tree_;
+    f_->regroup.window = -1;
     Parameters.window_min = c.min;
     Parameters.window_max = c.max;
     Parameters.window_coef = c.coef;
@@ -118,12 +123,12 @@ TEST_F(Regroup, WindowSequence) {
     MA* b = on_diagonal(0, 50, 0, 100, 1);  // a second group
     set_list({a, b});
     EXPECT_EQ(regroup(), "");
-    EXPECT_EQ(f_->nb_align_postpros, 2 * c.passes);
-    EXPECT_EQ(f_->group_window, c.last_window);
+    EXPECT_EQ(f_->counters.nb_align_postpros, 2 * c.passes);
+    EXPECT_EQ(f_->regroup.window, c.last_window);
     EXPECT_EQ(list(), (std::vector<MA*>{a, b}));
     EXPECT_EQ(f_->ma_last, b);
-    EXPECT_EQ(f_->nb_grouping_tests, 2 * c.passes);
-    EXPECT_EQ(f_->nb_align_linked, 0);
+    EXPECT_EQ(f_->counters.nb_grouping_tests, 2 * c.passes);
+    EXPECT_EQ(f_->counters.nb_align_linked, 0);
   }
 }
 
@@ -144,8 +149,8 @@ TEST_F(Regroup, JoinOnOneDiagonal) {
   ASSERT_EQ(chain_length(m->tuples), 2);
   EXPECT_EQ(m->tuples->next->pos, 200);
   EXPECT_EQ(m->tuples->next->size, 40);
-  EXPECT_EQ(f_->nb_align_linked, 1);
-  EXPECT_EQ(f_->nb_align_postpros, 2 + 1 + 1);
+  EXPECT_EQ(f_->counters.nb_align_linked, 1);
+  EXPECT_EQ(f_->counters.nb_align_postpros, 2 + 1 + 1);
 }
 
 // The grown alignment ends at the end of the second sequence: it stays
@@ -158,8 +163,8 @@ TEST_F(Regroup, AlignmentsPendingAtTheEndAreCleared) {
   EXPECT_EQ(regroup(), "");
   ASSERT_EQ(list(), std::vector<MA*>{m});
   EXPECT_EQ(m->score, 114);
-  EXPECT_EQ(f_->group_tree.root, nullptr);
-  EXPECT_EQ(f_->group_queue_head, nullptr);
+  EXPECT_EQ(f_->regroup.tree->root, nullptr);
+  EXPECT_EQ(f_->regroup.queue_head, nullptr);
 }
 
 TEST_F(Regroup, NoLinkTwentyDiagonalsAway) {
@@ -172,8 +177,8 @@ TEST_F(Regroup, NoLinkTwentyDiagonalsAway) {
   EXPECT_EQ(m->score, 100);
   EXPECT_EQ(n->score, 80);
   EXPECT_EQ(m->right2, 150);
-  EXPECT_EQ(f_->nb_align_linked, 0);
-  EXPECT_EQ(f_->nb_grouping_tests, 3 * 3);  // n meets m and itself, m itself
+  EXPECT_EQ(f_->counters.nb_align_linked, 0);
+  EXPECT_EQ(f_->counters.nb_grouping_tests, 3 * 3);  // n meets m and itself, m itself
 }
 
 TEST_F(Regroup, NoExtensionCostReachesEveryDiagonal) {
@@ -202,7 +207,7 @@ TEST_F(Regroup, CustomerPreferringAnotherProducer) {
   EXPECT_EQ(p2->score, 934);
   EXPECT_EQ(p2->right1, 260);
   EXPECT_EQ(p2->right2, 220);
-  EXPECT_EQ(f_->nb_align_linked, 1);
+  EXPECT_EQ(f_->counters.nb_align_linked, 1);
 }
 
 TEST_F(Regroup, GroupsAreRegroupedSeparately) {
@@ -216,7 +221,7 @@ TEST_F(Regroup, GroupsAreRegroupedSeparately) {
   EXPECT_EQ(a->score, 114);
   EXPECT_EQ(c->score, 100);
   EXPECT_EQ(f_->ma_last, d);
-  EXPECT_EQ(f_->nb_align_linked, 1);
+  EXPECT_EQ(f_->counters.nb_align_linked, 1);
 }
 
 // The group's first record grows, then is itself absorbed by a record that
@@ -236,7 +241,7 @@ TEST_F(Regroup, AbsorbedFirstRecordLeavesAValidList) {
   ASSERT_EQ(chain_length(z->tuples), 2);
   EXPECT_EQ(z->tuples->next->pos, 60);
   EXPECT_EQ(z->tuples->next->size, 20);  // trimmed to start where z's tuple ends
-  EXPECT_EQ(f_->nb_align_linked, 2);
+  EXPECT_EQ(f_->counters.nb_align_linked, 2);
 }
 
 // Many alignments on nearby diagonals: the list stays a valid sub-list of the
@@ -247,6 +252,8 @@ TEST_F(Regroup, RandomListsStayConsistent) {
   for (int per_position : {5, 8}) {
     SCOPED_TRACE(per_position);
     std::memset(f_, 0, sizeof *f_);
+    tree_ = AvlTree{};
+    f_->regroup.tree = &tree_;
     std::vector<MA*> input;
     std::vector<int> original;
     for (int group = 0; group < 3; group++) {
@@ -276,7 +283,7 @@ TEST_F(Regroup, RandomListsStayConsistent) {
     std::vector<MA*> out = list();
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(f_->ma_last, out.back());
-    EXPECT_EQ(static_cast<int>(input.size() - out.size()), f_->nb_align_linked);
+    EXPECT_EQ(static_cast<int>(input.size() - out.size()), f_->counters.nb_align_linked);
     size_t j = 0;
     for (MA* m : out) {
       while (j < input.size() && input[j] != m) j++;
@@ -287,7 +294,7 @@ TEST_F(Regroup, RandomListsStayConsistent) {
       j++;
     }
     if (per_position == 5) {
-      EXPECT_GT(f_->nb_align_linked, 0);
+      EXPECT_GT(f_->counters.nb_align_linked, 0);
     }
   }
 }
@@ -479,9 +486,9 @@ TEST(CellLists, NewDataPlacesEntryBesideItsNeighbour) {
 
 // Queues m and files it under its end diagonal, as each record of a pass is.
 QueueCell* pend(Feature* f, MA* m) {
-  QueueCell* qc = queue_push_and_sort_MA(&f->group_queue_head, &f->group_queue_tail, m, nullptr);
-  DiagEntry* nb = avl_nearest(&f->group_tree, m->right1 - m->right2);
-  DiagEntry* e = avl_insert(&f->group_tree, m->right1 - m->right2);
+  QueueCell* qc = queue_push_and_sort_MA(&f->regroup.queue_head, &f->regroup.queue_tail, m, nullptr);
+  DiagEntry* nb = avl_nearest(f->regroup.tree, m->right1 - m->right2);
+  DiagEntry* e = avl_insert(f->regroup.tree, m->right1 - m->right2);
   if (!e->head) return new_data(e, nb, qc);
   QueueCell* dc = queue_push_and_sort_MA(&e->head, &e->tail, m, qc);
   dc->customer = static_cast<table_MA*>(std::calloc(1, sizeof(table_MA)));
@@ -512,7 +519,7 @@ TEST_F(Regroup, LinkCandidatesWalksNearestFirstWithinReach) {
   EXPECT_EQ(join_score(below, n), 130);
   EXPECT_EQ(join_score(above, n), 130);
   linkCandidates(dc, f_);
-  EXPECT_EQ(f_->nb_grouping_tests, 4);  // n itself, keys -1, +1, -30
+  EXPECT_EQ(f_->counters.nb_grouping_tests, 4);  // n itself, keys -1, +1, -30
   EXPECT_EQ(entries(dc->producer),
             (std::vector<std::pair<int, QueueCell*>>{{130, cells[1]}, {130, cells[0]}}));
   EXPECT_EQ(entries(cells[1]->customer), (std::vector<std::pair<int, QueueCell*>>{{130, dc}}));
@@ -536,6 +543,8 @@ TEST_F(Regroup, PairTestBounds) {
   for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << "delta " << c.delta << " gaps " << c.gap1 << "," << c.gap2);
     std::memset(f_, 0, sizeof *f_);
+    tree_ = AvlTree{};
+    f_->regroup.tree = &tree_;
     delta = c.delta;
     MA* m = ending_at(100, 100, 100, 100);
     int left1 = 100 + c.gap1, left2 = 100 + c.gap2;

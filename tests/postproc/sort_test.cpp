@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "assembly/ma.h"
-#include "driver/feature.h"
-#include "driver/parameters.h"
+#include "core/ma.h"
+#include "core/feature.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 
 namespace {
@@ -56,8 +56,6 @@ std::vector<int> scores(const std::vector<MA*>& list) {
 void setSort(int code) {
   Parameters.sort_code = code;
   Parameters.sort_group = code / 10;
-  Parameters.sort_key = Parameters.sort_key_table[code % 10];
-  Parameters.chunk_order = Parameters.chunk_order_table[code / 10];
 }
 
 class SortTest : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "seed/scan_core.h"
-#include "seed_test_util.h"
+#include "seed_fixture.h"
 
 using namespace seedtest;
 
@@ -18,7 +18,7 @@ void SetDelta(int value) {
   std::free(gv_delta_shift);
   gv_delta_shift = nullptr;
   delta = value;
-  initialise_deltashift();
+  initialise_deltashift(delta);
 }
 
 struct ChainTest : ::testing::Test {
@@ -40,9 +40,10 @@ struct ChainTest : ::testing::Test {
     st.pos = pos.data();
     st.ptr = ptr.data();
     st.used = used.data();
-    f.tuple_first = f.tuple_last = CreateTupleList();
-    f.diag_mask = kMask;
-    f.last_tuple_ptr_with_diag = ptr.data();
+    f.chains.tuple_first = f.chains.tuple_last = CreateTupleList();
+    f.chains.diag_mask = kMask;
+    f.chains.last_tuple_ptr_with_diag = ptr.data();
+    st.cfg = RunScanSettings();
   }
   void TearDown() override {
     rho = saved_rho;
@@ -59,12 +60,13 @@ struct ChainTest : ::testing::Test {
   }
   // The hit (e1, e2) of a window of length w, found at scan position e2 - w.
   void Hit(int e1, int e2, int w = 4) {
-    f.scan_pos = e2 - w;
+    f.chains.scan_pos = e2 - w;
+    st.cfg = RunScanSettings();
     ProcessHit<ScanKind::Two>(st, e1, e2, w, &f);
   }
   std::vector<std::vector<Tuple>> Chains() const {
     std::vector<std::vector<Tuple>> chains;
-    for (TupleList* c = f.tuple_first->next; c; c = c->next) {
+    for (TupleList* c = f.chains.tuple_first->next; c; c = c->next) {
       chains.emplace_back();
       for (tuple* t = c->tuples; t; t = t->next) chains.back().push_back({t->pos, t->diag, t->size});
     }
@@ -81,7 +83,7 @@ TEST(DeltaShift, NeighbourOrderAndSingleBuild) {
   EXPECT_EQ(std::vector<int>(gv_delta_shift, gv_delta_shift + 7), (std::vector<int>{0, -1, 1, -2, 2, -3, 3}));
   int* table = gv_delta_shift;
   delta = 5;
-  initialise_deltashift();  // already built: nothing changes
+  initialise_deltashift(delta);  // already built: nothing changes
   EXPECT_EQ(gv_delta_shift, table);
   SetDelta(saved);
 }
@@ -92,8 +94,8 @@ TEST_F(ChainTest, TwoSeedsWithTheSameEndsStartAChain) {
   EXPECT_EQ(P(110), 40);
   Hit(30, 40, 6);
   EXPECT_EQ(Chains(), (ChainSet{{{40, 110, 4}}}));  // T0 of size min_span, extended by 0
-  EXPECT_EQ(f.nb_chains_built, 1);
-  EXPECT_EQ(f.nb_single_hit, 2);
+  EXPECT_EQ(f.counters.nb_chains_built, 1);
+  EXPECT_EQ(f.counters.nb_single_hit, 2);
   EXPECT_EQ(ptr[110]->pos, 40);
 }
 
@@ -104,7 +106,7 @@ TEST_F(ChainTest, HitBehindItsTupleIsIgnoredButCounted) {
   EXPECT_EQ(Chains(), (ChainSet{{{40, 110, 4}}}));
   EXPECT_EQ(P(110), 40);
   EXPECT_EQ(st.nused, 2);
-  EXPECT_EQ(f.nb_single_hit, 3);
+  EXPECT_EQ(f.counters.nb_single_hit, 3);
 }
 
 TEST_F(ChainTest, LoneHitWaitsForAPartner) {
@@ -112,8 +114,8 @@ TEST_F(ChainTest, LoneHitWaitsForAPartner) {
   EXPECT_TRUE(Chains().empty());
   EXPECT_EQ(P(140), 50);
   EXPECT_EQ(ptr[140], nullptr);
-  EXPECT_EQ(f.nb_chains_built, 0);
-  EXPECT_EQ(f.nb_single_hit, 1);
+  EXPECT_EQ(f.counters.nb_chains_built, 0);
+  EXPECT_EQ(f.counters.nb_single_hit, 1);
 }
 
 TEST_F(ChainTest, SecondHitOnTheSameDiagonal) {
@@ -123,7 +125,7 @@ TEST_F(ChainTest, SecondHitOnTheSameDiagonal) {
   Hit(30, 70);  // beyond span + 1 but within rho: a second tuple
   EXPECT_EQ(Chains(), (ChainSet{{{55, 140, 9}, {70, 140, 4}}}));
   EXPECT_EQ(ptr[140]->pos, 70);
-  EXPECT_EQ(f.nb_chains_built, 1);
+  EXPECT_EQ(f.counters.nb_chains_built, 1);
 }
 
 TEST_F(ChainTest, SecondHitOnANeighbouringDiagonal) {
@@ -174,13 +176,13 @@ TEST_F(ChainTest, NeighboursClampedToTheReachableDiagonals) {
 // scan position sp are the diagonals 0 .. sp.
 TEST_F(ChainTest, SelfForwardNeighboursReachZeroToTheScanPosition) {
   st.shift = 0;
-  f.scan_pos = 46;
+  f.chains.scan_pos = 46;
   pos[47] = 49;  // +1 of diagonal 46 = sp: clamped back to 46
   ProcessHit<ScanKind::SelfForward>(st, 4, 50, 4, &f);
   EXPECT_TRUE(Chains().empty());
   Reset();
   st.shift = 0;
-  f.scan_pos = 6;
+  f.chains.scan_pos = 6;
   pos[0] = 9;  // diagonal 0 is reachable: -1 of diagonal 1
   ProcessHit<ScanKind::SelfForward>(st, 9, 10, 4, &f);
   EXPECT_EQ(Chains(), (ChainSet{{{9, 0, 4}, {10, 1, 4}}}));
@@ -197,15 +199,15 @@ TEST_F(ChainTest, SelfScansTreatHitsSeenFromTheWindowStart) {
     st.s1 = st.s2 = codes.data();
     st.L1 = st.L2 = 100;
     f.min_score = 1 << 30;
-    f.scan_pos = 46;
+    f.chains.scan_pos = 46;
     pos[140 & kMask] = 27;  // 30 = e2 - rho > 27 >= 26 = scan_pos - rho
     if (self)
       ProcessHit<ScanKind::SelfReverse>(st, 10, 50, 4, &f);
     else
       ProcessHit<ScanKind::Two>(st, 10, 50, 4, &f);
-    EXPECT_EQ(f.nb_single_hit_tests, self ? 0 : 1) << self;
+    EXPECT_EQ(f.counters.nb_single_hit_tests, self ? 0 : 1) << self;
     EXPECT_EQ(P(140), 50);
-    EXPECT_EQ(f.nb_single_hit, 1);
+    EXPECT_EQ(f.counters.nb_single_hit, 1);
   }
 }
 
@@ -229,18 +231,18 @@ TEST_F(ChainTest, SingleHitCriterionExtendsLoneHits) {
   Hit(30, 30);  // diagonal 100: identical sequences, extends over all of them
   EXPECT_EQ(Chains(), (ChainSet{{{100, 100, 100}}}));
   EXPECT_EQ(P(100), 100);
-  EXPECT_EQ(f.nb_single_hit_tests, 1);
-  EXPECT_EQ(f.nb_single_hit_ext, 1);
-  EXPECT_EQ(f.nb_chains_built, 1);
+  EXPECT_EQ(f.counters.nb_single_hit_tests, 1);
+  EXPECT_EQ(f.counters.nb_single_hit_ext, 1);
+  EXPECT_EQ(f.counters.nb_chains_built, 1);
 
   f.min_score = 100 * Parameters.cost_match;  // not above the threshold
   Hit(20, 60);  // diagonal 140
   EXPECT_EQ(Chains().size(), 1u);
   EXPECT_EQ(P(140), 60);
   EXPECT_EQ(ptr[140], nullptr);
-  EXPECT_EQ(f.nb_single_hit_tests, 2);
-  EXPECT_EQ(f.nb_single_hit_ext, 1);
-  EXPECT_EQ(f.nb_single_hit, 2);
+  EXPECT_EQ(f.counters.nb_single_hit_tests, 2);
+  EXPECT_EQ(f.counters.nb_single_hit_ext, 1);
+  EXPECT_EQ(f.counters.nb_single_hit, 2);
 }
 
 TEST_F(ChainTest, DiagonalTableReset) {
@@ -267,16 +269,14 @@ TEST_F(ChainTest, DiagonalTableReset) {
 TEST(KeepHit, SingleSequenceRestrictions) {
   ScanState st{};
   st.L1 = 100;
-  const int saved = Parameters.tandem_distance;
   EXPECT_TRUE(KeepHit<ScanKind::SelfReverse>(st, 39, 60));
   EXPECT_FALSE(KeepHit<ScanKind::SelfReverse>(st, 40, 60));  // e1 + e2 = L
-  Parameters.tandem_distance = 16;
+  st.cfg.tandem_distance = 16;
   EXPECT_TRUE(KeepHit<ScanKind::SelfForward>(st, 33, 50));   // 17 apart
   EXPECT_FALSE(KeepHit<ScanKind::SelfForward>(st, 34, 50));  // exactly tandem_distance
-  Parameters.tandem_distance = 0;
+  st.cfg.tandem_distance = 0;
   EXPECT_TRUE(KeepHit<ScanKind::SelfForward>(st, 49, 50));
   EXPECT_FALSE(KeepHit<ScanKind::SelfForward>(st, 50, 50));  // never the main diagonal
-  Parameters.tandem_distance = saved;
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "driver/feature.h"
+#include "core/feature.h"
 #include "seed/seed_key.h"
-#include "seed_test_util.h"
+#include "seed_fixture.h"
 
 using namespace seedtest;
 
@@ -42,7 +42,7 @@ TEST_F(KeyListTest, RunsHoldEveryWindowEndAscending) {
   }
   for (int64_t k = 0; k < 128; k++) EXPECT_EQ(Run(index, k), expected[k]) << "key " << k;
   EXPECT_EQ(index.first[128], n);
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   FreeKeyList(&index);
 }
 
@@ -55,7 +55,7 @@ TEST_F(KeyListTest, TrimKeepsTheClassBoundaryAndRemovesOneMore) {
   KeyList index = Build("ACNACNACNGTNGTNGTNGTN");  // AC three times, GT four times
   EXPECT_EQ(Run(index, 1), (std::vector<int>{2, 5, 8}));
   EXPECT_TRUE(Run(index, 11).empty());
-  EXPECT_EQ(feature.nb_keys_removed, 1);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 1);
   EXPECT_EQ(index.first[16], 3);
   FreeKeyList(&index);
 }
@@ -66,11 +66,11 @@ TEST_F(KeyListTest, TrimCoefficientExtremes) {
   Parameters.trim = 0;
   KeyList all = Build(text);
   EXPECT_EQ(all.first[16], 15);
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   FreeKeyList(&all);
   Parameters.trim = 1e9;  // every key seen more than once goes
   KeyList few = Build(text);
-  EXPECT_EQ(feature.nb_keys_removed, 2);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 2);
   EXPECT_TRUE(Run(few, 0).empty());
   EXPECT_TRUE(Run(few, 15).empty());
   EXPECT_EQ(Run(few, 1), (std::vector<int>{11}));
@@ -83,7 +83,7 @@ TEST_F(KeyListTest, DefaultTrimRemovesNothingAtWeight18) {
   std::string text = RandomText(20000, 11);
   text += std::string(300, 'C') + "GAGAGAGA";
   KeyList index = Build(text);
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   FreeKeyList(&index);
 }
 
@@ -91,7 +91,7 @@ TEST_F(KeyListTest, ShorterThanSpanGivesEmptyRuns) {
   SetSeeds({"#@#@#"});
   KeyList index = Build("ACGT");
   for (int k = 0; k <= 256; k++) ASSERT_EQ(index.first[k], 0);
-  EXPECT_EQ(feature.nb_keys_removed, 0);
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);
   FreeKeyList(&index);
 }
 
@@ -108,7 +108,7 @@ TEST_F(KeyListTest, LowComplexityKeysExcludedAboveWeights11And15) {
   EXPECT_TRUE(Run(mid, 0xAAA).empty());
   EXPECT_EQ(Run(mid, 0x111), (std::vector<int>{14}));  // ACACAC
   EXPECT_EQ(mid.first[4096], 1);  // excluded windows are not indexed
-  EXPECT_EQ(feature.nb_keys_removed, 0);  // nor counted as removed
+  EXPECT_EQ(feature.counters.nb_keys_removed, 0);  // nor counted as removed
   FreeKeyList(&mid);
 
   SetSeeds({"########"});  // weight 16: two-base words excluded too

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "assembly/assemble.h"
+#include "core/feature.h"
 #include "driver/feature.h"
 #include "seed/scan_core.h"
 #include "seed/seed_key.h"
-#include "seed_test_util.h"
+#include "seed_fixture.h"
 
 using namespace seedtest;
 
@@ -16,6 +19,7 @@ namespace {
 
 struct ScanFixture : ::testing::Test {
   Feature* f = nullptr;
+  AssemblySink assembler{nullptr};  // chains go to f's alignment list
   int saved_rho = rho, saved_delta = delta, saved_span = chain_span, saved_chunk = selected_chunk;
   double saved_trim = Parameters.trim;
   int saved_mode = Parameters.strand_mode;
@@ -27,11 +31,12 @@ struct ScanFixture : ::testing::Test {
     chain_span = rho + delta + 1;
     std::free(gv_delta_shift);
     gv_delta_shift = nullptr;
-    initialise_deltashift();
+    initialise_deltashift(delta);
     selected_chunk = 1;  // a fixed dot budget: 80 with one strand
     Parameters.strand_mode = 0;
     Parameters.trim = 0;
     InitFeature(&f);
+    assembler.feature = f;
     f->min_score = 40;
   }
   void TearDown() override {
@@ -43,7 +48,7 @@ struct ScanFixture : ::testing::Test {
     Parameters.strand_mode = saved_mode;
     std::free(gv_delta_shift);
     gv_delta_shift = nullptr;
-    initialise_deltashift();
+    initialise_deltashift(delta);
   }
 };
 
@@ -68,6 +73,41 @@ std::string Mutate(std::string s, unsigned seed) {
   return s;
 }
 
+// A sink that only records what it is handed: every chain arrives once, with
+// its tuples on the record being scanned, and nothing reaches assembly.
+struct RecordingSink final : ChainSink {
+  std::vector<int> records;  // chunk2 of each chain, in hand-over order
+  const Feature* f = nullptr;
+  int tuples = 0;
+  void take(TupleList* cell, const unsigned char*, int, const unsigned char*, int) override {
+    records.push_back(f->chunk2);
+    for (tuple* t = cell->tuples; t; t = t->next) tuples += 1;
+    FreeTuples(cell->tuples);
+    cell->tuples = nullptr;
+  }
+};
+
+TEST_F(ScanFixture, ChainsGoToTheSinkGivenInRecordOrder) {
+  SetSeeds({"##-#-@##"});
+  const std::string first = RandomText(3000, 4);
+  const std::vector<std::string> records = {Mutate(first.substr(0, 800), 7), Mutate(first.substr(1500, 900), 8)};
+  const std::string all = records[0] + records[1];
+  const std::vector<int> sizes = {800, 900}, starts = {0, 800};
+  const std::vector<unsigned char> s1 = Encode(first), s2 = Encode(all);
+  RecordingSink sink;
+  sink.f = f;
+  testing::internal::CaptureStderr();
+  ScanTwoSequences(s1.data(), 3000, s2.data(), 1700, 2, sizes.data(), starts.data(), RunScanSettings(), f, sink);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ((int)sink.records.size(), f->counters.nb_chains_built);
+  EXPECT_GE(sink.tuples, f->counters.nb_chains_built);
+  EXPECT_TRUE(std::is_sorted(sink.records.begin(), sink.records.end()));
+  EXPECT_EQ(sink.records.front(), 0);
+  EXPECT_EQ(sink.records.back(), 1);
+  EXPECT_EQ(f->ma_first, nullptr);
+  EXPECT_EQ(f->chains.tuple_first, nullptr);  // only the sentinel was left, and it is gone
+}
+
 TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
   SetSeeds({"##-#-@##", "##@#--##"});
   const std::string first = RandomText(3000, 1, "ACGTACGTACGTN");
@@ -81,11 +121,11 @@ TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
     expected += BruteForceHits(s1, 3000, s2.data() + starts[c], sizes[c], [](int, int) { return true; });
 
   testing::internal::CaptureStderr();
-  ScanTwoSequences(s1.data(), 3000, s2.data(), (int)all.size(), 3, sizes.data(), starts.data(), f);
+  ScanTwoSequences(s1.data(), 3000, s2.data(), (int)all.size(), 3, sizes.data(), starts.data(), RunScanSettings(), f, assembler);
   const std::string dots = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(f->nb_single_hit, expected);
-  EXPECT_EQ(f->nb_align_tested, f->nb_chains_built);  // every chain handed over
-  EXPECT_GT(f->nb_chains_built, 0);
+  EXPECT_EQ(f->counters.nb_single_hit, expected);
+  EXPECT_EQ(f->counters.nb_align_tested, f->counters.nb_chains_built);  // every chain handed over
+  EXPECT_GT(f->counters.nb_chains_built, 0);
   EXPECT_EQ(f->chunk2, 3);
   EXPECT_EQ(dots, std::string(80, '.'));
   ASSERT_NE(f->ma_first, nullptr);
@@ -100,8 +140,8 @@ TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
     }
   }
   EXPECT_TRUE(homology);
-  EXPECT_EQ(f->tuple_first, nullptr);
-  EXPECT_EQ(f->last_tuple_ptr_with_diag, nullptr);
+  EXPECT_EQ(f->chains.tuple_first, nullptr);
+  EXPECT_EQ(f->chains.last_tuple_ptr_with_diag, nullptr);
 }
 
 TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {
@@ -113,10 +153,10 @@ TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {
     Parameters.tandem_distance = T;
     Feature before = *f;
     testing::internal::CaptureStderr();
-    ScanSelfForward(s.data(), 1500, f);
+    ScanSelfForward(s.data(), 1500, RunScanSettings(), f, assembler);
     testing::internal::GetCapturedStderr();
     const int expected = BruteForceHits(s, 1500, s.data(), 1500, [T](int e1, int e2) { return e1 < e2 - T; });
-    EXPECT_EQ(f->nb_single_hit - before.nb_single_hit, expected) << "T " << T;
+    EXPECT_EQ(f->counters.nb_single_hit - before.counters.nb_single_hit, expected) << "T " << T;
     EXPECT_EQ(f->diag_shift, 0);
   }
   Parameters.tandem_distance = 16;
@@ -133,28 +173,28 @@ TEST_F(ScanFixture, SelfReverseKeepsOneOfEachMirrorPair) {
   for (int i = 0; i < L; i++) rc[i] = Parameters.complement_code[fwd[L - 1 - i]];
   ASSERT_EQ(rc, fwd);
   testing::internal::CaptureStderr();
-  ScanSelfReverse(rc.data(), fwd.data(), L, f);
+  ScanSelfReverse(rc.data(), fwd.data(), L, RunScanSettings(), f, assembler);
   testing::internal::GetCapturedStderr();
   const int expected = BruteForceHits(rc, L, fwd.data(), L, [L](int e1, int e2) { return e1 + e2 < L; });
   // The mirror of the pair (e1, e2) ends at (L - e2 + w, L - e1 + w).
   const int w = span[0];
   const int mirror = BruteForceHits(rc, L, fwd.data(), L, [L, w](int e1, int e2) { return e1 + e2 > L + 2 * w; });
-  EXPECT_EQ(f->nb_single_hit, expected);
+  EXPECT_EQ(f->counters.nb_single_hit, expected);
   EXPECT_EQ(expected, mirror);
   EXPECT_EQ(f->diag_shift, L);
-  EXPECT_EQ(f->nb_align_tested, f->nb_chains_built);
+  EXPECT_EQ(f->counters.nb_align_tested, f->counters.nb_chains_built);
 }
 
 TEST_F(ScanFixture, SequenceShorterThanEverySpan) {
   SetSeeds({"##-#-@##"});
   const std::vector<unsigned char> s = Encode("ACGTAC");
   testing::internal::CaptureStderr();
-  ScanSelfForward(s.data(), 6, f);
-  ScanSelfReverse(s.data(), s.data(), 6, f);
+  ScanSelfForward(s.data(), 6, RunScanSettings(), f, assembler);
+  ScanSelfReverse(s.data(), s.data(), 6, RunScanSettings(), f, assembler);
   const int size = 6, start = 0;
-  ScanTwoSequences(s.data(), 6, s.data(), 6, 1, &size, &start, f);
+  ScanTwoSequences(s.data(), 6, s.data(), 6, 1, &size, &start, RunScanSettings(), f, assembler);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(80, '.'));
-  EXPECT_EQ(f->nb_single_hit, 0);
+  EXPECT_EQ(f->counters.nb_single_hit, 0);
   EXPECT_EQ(f->ma_first, nullptr);
 }
 
@@ -169,23 +209,23 @@ struct FlushTest : ScanFixture {
     ScanFixture::SetUp();
     f->min_score = 1 << 30;  // assembly frees every tuple
     f->diag_shift = 1000;
-    f->tuple_first = f->tuple_last = CreateTupleList();
-    f->diag_mask = 4095;
-    f->last_tuple_ptr_with_diag = ptr.data();
+    f->chains.tuple_first = f->chains.tuple_last = CreateTupleList();
+    f->chains.diag_mask = 4095;
+    f->chains.last_tuple_ptr_with_diag = ptr.data();
   }
   tuple* Chain(int pos, int diag = 1000) {
     tuple* t = CreateTuple(pos, diag, 10);
     StartChain(t, f);
-    cells.push_back(f->tuple_last);
+    cells.push_back(f->chains.tuple_last);
     return t;
   }
   void Flush(int scan_pos, int final) {
-    f->scan_pos = scan_pos;
-    FlushTupleLists(seq.data(), 1000, seq.data(), 1000, final, f);
+    f->chains.scan_pos = scan_pos;
+    FlushTupleLists(seq.data(), 1000, seq.data(), 1000, final, chain_span, f, assembler);
   }
   std::vector<TupleList*> Open() const {
     std::vector<TupleList*> open;
-    for (TupleList* c = f->tuple_first->next; c; c = c->next) open.push_back(c);
+    for (TupleList* c = f->chains.tuple_first->next; c; c = c->next) open.push_back(c);
     return open;
   }
 };
@@ -197,8 +237,8 @@ TEST_F(FlushTest, PeriodicHandsOverCompleteChainsButNotTheNewest) {
   Chain(50);  // newest
   Flush(600, 0);
   EXPECT_EQ(Open(), (std::vector<TupleList*>{cells[1], cells[3]}));
-  EXPECT_EQ(f->tuple_last, cells[3]);
-  EXPECT_EQ(f->nb_align_tested, 2);
+  EXPECT_EQ(f->chains.tuple_last, cells[3]);
+  EXPECT_EQ(f->counters.nb_align_tested, 2);
   EXPECT_EQ(ptr[1001], nullptr);  // the slot of a handed-over tuple
   EXPECT_NE(ptr[1002], nullptr);
 }
@@ -209,11 +249,11 @@ TEST_F(FlushTest, PeriodicStopsAtTheFifthOpenChain) {
   Chain(100);
   Flush(600, 0);
   EXPECT_EQ(Open().size(), 7u);
-  EXPECT_EQ(f->nb_align_tested, 0);
+  EXPECT_EQ(f->counters.nb_align_tested, 0);
 
   Flush(600 + chain_span, 0);  // the open ones have become complete: all but the newest go
   EXPECT_EQ(Open(), (std::vector<TupleList*>{cells[6]}));
-  EXPECT_EQ(f->nb_align_tested, 6);
+  EXPECT_EQ(f->counters.nb_align_tested, 6);
 }
 
 TEST_F(FlushTest, FourOpenChainsLetTheNextCompleteOneGo) {
@@ -222,7 +262,7 @@ TEST_F(FlushTest, FourOpenChainsLetTheNextCompleteOneGo) {
   Chain(100);
   Flush(600, 0);
   EXPECT_EQ(Open().size(), 5u);
-  EXPECT_EQ(f->nb_align_tested, 1);
+  EXPECT_EQ(f->counters.nb_align_tested, 1);
 }
 
 TEST_F(FlushTest, FinalHandsOverEverythingAndMovesTheTailBack) {
@@ -231,10 +271,10 @@ TEST_F(FlushTest, FinalHandsOverEverythingAndMovesTheTailBack) {
   Chain(995);
   Flush(0, 1);
   EXPECT_TRUE(Open().empty());
-  EXPECT_EQ(f->tuple_last, f->tuple_first);
-  EXPECT_EQ(f->nb_align_tested, 2);
+  EXPECT_EQ(f->chains.tuple_last, f->chains.tuple_first);
+  EXPECT_EQ(f->counters.nb_align_tested, 2);
   Chain(10);  // the list still grows from the sentinel
-  EXPECT_EQ(f->tuple_first->next, f->tuple_last);
+  EXPECT_EQ(f->chains.tuple_first->next, f->chains.tuple_last);
 }
 
 TEST_F(ScanFixture, ProgressDots) {
@@ -246,13 +286,13 @@ TEST_F(ScanFixture, ProgressDots) {
     Parameters.strand_mode = c.mode;
     f->dots_done = 0;
     testing::internal::CaptureStderr();
-    ShowProgress(c.position, c.total, f);
+    ShowProgress(c.position, c.total, RecordDotBudget(f->chunk1), f);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.dots, '.'));
   }
   f->dots_done = 0;
   testing::internal::CaptureStderr();
-  ShowProgress(25, 100, f);
-  ShowProgress(50, 100, f);
+  ShowProgress(25, 100, RecordDotBudget(f->chunk1), f);
+  ShowProgress(50, 100, RecordDotBudget(f->chunk1), f);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(40, '.'));
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "seed_test_util.h"
+#include "seed_fixture.h"
 
 using namespace seedtest;
 

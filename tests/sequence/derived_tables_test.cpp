@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "sequence/entropy.h"
 #include "sequence/sequence_data.h"
 

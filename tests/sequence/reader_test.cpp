@@ -36,9 +36,7 @@ struct Loaded {
 Loaded load(const std::string& path) {
   Loaded r;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(CreateData(path.c_str(), &r.d.data, &r.d.size, &r.d.nbchunks, &r.d.chunkname,
-                       &r.d.chunksize, &r.d.chunkstart, r.d.base_count, r.d.trinuc_count),
-            0);
+  r.d = CreateData(path.c_str());
   r.warnings = testing::internal::GetCapturedStderr();
   return r;
 }
@@ -138,16 +136,13 @@ TEST(CreateData, TableOfFiles) {
   }
 }
 
-TEST(CreateData, CountsAddToWhatTheArraysHold) {
+TEST(CreateData, EachReadCountsItsOwnFileFromZero) {
   FixtureFile file("ACGA");
-  SequenceData d;
-  d.base_count[0] = 10;
-  d.trinuc_count[ACG] = 5;
-  ASSERT_EQ(CreateData(file.path.c_str(), &d.data, &d.size, &d.nbchunks, &d.chunkname,
-                       &d.chunksize, &d.chunkstart, d.base_count, d.trinuc_count),
-            0);
-  EXPECT_EQ(d.base_count[0], 12);
-  EXPECT_EQ(d.trinuc_count[ACG], 6);
+  for (int read = 0; read < 2; read++) {
+    SequenceData d = CreateData(file.path.c_str());
+    EXPECT_EQ(d.base_count[0], 2);
+    EXPECT_EQ(d.trinuc_count[ACG], 1);
+  }
 }
 
 // Names and records that straddle the read blocks come out as in a byte-wise read.
@@ -175,9 +170,8 @@ TEST(CreateData, RecordsAcrossBlockBoundaries) {
 }
 
 void read_file(const std::string& path) {
-  SequenceData d;
-  CreateData(path.c_str(), &d.data, &d.size, &d.nbchunks, &d.chunkname, &d.chunksize,
-             &d.chunkstart, d.base_count, d.trinuc_count);
+  SequenceData d = CreateData(path.c_str());
+  (void)d;
 }
 
 TEST(CreateDataDeathTest, FatalInputs) {

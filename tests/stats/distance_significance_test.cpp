@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "sequence/sequence_data.h"
 #include "stats/distance_model.h"
 #include "stats/significance.h"
@@ -116,9 +116,9 @@ TEST(Significance, FirstLengthFollowsTheSelectedRecord) {
   seqdata[0].size = 42;
   seqdata[0].chunksize = sizes;
   selected_chunk = 2;
-  EXPECT_EQ(firstSearchLength(1), 25);
+  EXPECT_EQ(firstSearchLength(seqdata[0], selected_chunk, 1), 25);
   selected_chunk = 0;
-  EXPECT_EQ(firstSearchLength(1), 42);
+  EXPECT_EQ(firstSearchLength(seqdata[0], selected_chunk, 1), 42);
   seqdata[0] = saved;
   selected_chunk = saved_chunk;
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/parameters.h"
+#include "core/config.h"
 #include "stats/adjust.h"
 #include "stats/karlin.h"
 
@@ -99,13 +99,13 @@ TEST_F(KarlinTest, FileWithoutAcgtCountsAsUniform) {
 
 TEST_F(KarlinTest, UniformCompositionLeavesTheMatrix) {
   pairs({1, 1, 1, 1}, {1, 1, 1, 1});
-  EXPECT_EQ(adjustMatrixToComposition(), 0);
+  EXPECT_EQ(adjustMatrixToComposition(substitution_matrix, gv_pair_probabilities), 0);
   EXPECT_EQ(block(0, 0), (std::vector<int>{5, -4, -3, -4, -4, 5, -4, -3, -3, -4, 5, -4, -4, -3, -4, 5}));
 }
 
 TEST_F(KarlinTest, BiasedCompositionRescalesAllFourBlocksAndTheUCopies) {
   pairs({35, 15, 15, 35}, {35, 15, 15, 35});
-  EXPECT_EQ(adjustMatrixToComposition(), 1);
+  EXPECT_EQ(adjustMatrixToComposition(substitution_matrix, gv_pair_probabilities), 1);
   const std::vector<int> expected = {4, -4, -3, -5, -4, 6, -3, -3, -3, -3, 6, -4, -5, -3, -4, 4};
   for (int R : {0, 16})
     for (int C : {0, 16}) {
@@ -124,7 +124,7 @@ TEST_F(KarlinTest, BiasedCompositionRescalesAllFourBlocksAndTheUCopies) {
 TEST_F(KarlinTest, PairProbabilityOfNinetyNinePercentStoresTheLowestScore) {
   pairs({100, 0, 0, 0}, {0, 99, 1, 0});
   ASSERT_EQ(gv_pair_probabilities[0][1] + 0.01, 1.0);
-  EXPECT_EQ(adjustMatrixToComposition(), 1);
+  EXPECT_EQ(adjustMatrixToComposition(substitution_matrix, gv_pair_probabilities), 1);
   EXPECT_EQ(substitution_matrix[0][1], INT_MIN);
   EXPECT_EQ(substitution_matrix[16][17], INT_MIN);
   EXPECT_EXIT(computeK(gv_pair_probabilities, 0.5), testing::ExitedWithCode(1),
@@ -139,7 +139,7 @@ const char* const LAMBDA_ERROR =
 
 TEST_F(KarlinTest, OnlyAdenineCannotGiveLambda) {
   PairProbabilities p = pairs({40, 0, 0, 0}, {40, 0, 0, 0});
-  EXPECT_EQ(adjustMatrixToComposition(), 1);
+  EXPECT_EQ(adjustMatrixToComposition(substitution_matrix, gv_pair_probabilities), 1);
   EXPECT_EQ(substitution_matrix[0][0], 0);
   EXPECT_EXIT(computeLambda(p), testing::ExitedWithCode(1), testing::Eq(LAMBDA_ERROR));
   // With the scores unadjusted (as with 16 given scores) A:A stays 5: the mean is positive.

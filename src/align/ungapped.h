@@ -1,0 +1,24 @@
+// Ungapped scoring and X-drop extension along a diagonal.
+#pragma once
+
+// Sum over k < n of M[s2[start2+k]][s1[start1+k]] (second-sequence letter as
+// row); 0 when n <= 0.
+int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, int start2, int n);
+
+// Extends leftwards from the pair just before (p1, p2), hopping to diagonals
+// within delta at a gap cost. best is read and written; bp1, bp2 receive the
+// new inclusive starts when the score improves.
+void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsigned char* s2, int p2,
+                        int room2, int X, int& best, int& bp1, int& bp2);
+
+// Extends rightwards from the pair (p1, p2) (the current exclusive ends); bq1,
+// bq2 receive the new exclusive ends when the score improves.
+void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
+                         int p2, int room2, int X, int& best, int& bq1, int& bq2);
+
+// Extends the seed hit whose windows end at e1 and e2 along its diagonal in
+// both directions under the substitution scores `matrix`: left and right
+// scores, start and exclusive end in s2.
+void ExtendSingleHit(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int e1,
+                     int e2, int X, const int* const* matrix, int& left, int& right, int& start,
+                     int& end);

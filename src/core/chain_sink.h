@@ -1,0 +1,17 @@
+// Where the scan hands each finished chain: the seam between hit chaining and
+// the stage that turns chains into alignments.
+#pragma once
+
+struct TupleList;
+
+struct ChainSink {
+  // Consumes every tuple of `cell` (the cell is left empty). s1/L1: the
+  // indexed sequence; s2/L2: the record being scanned.
+  virtual void take(TupleList* cell, const unsigned char* s1, int L1, const unsigned char* s2,
+                    int L2) = 0;
+  // Called after each hand-over, before the scan goes on.
+  virtual void handed_over() {}
+
+ protected:
+  ~ChainSink() = default;
+};

@@ -1,0 +1,158 @@
+#include "align/ungapped.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "support/common_fixture.h"
+
+namespace {
+
+using test_support::codes;
+
+// Match +2, mismatch -10, X = 5, gap costs -2/-1, delta chosen per test.
+struct UngappedTest : ::testing::Test {
+  SubstitutionMatrix saved_matrix = substitution_matrix;
+  int saved_delta = delta, saved_open = Parameters.gap_open, saved_extend = Parameters.gap_extend;
+  void SetUp() override {
+    substitution_matrix = int_directtable(32, 32);
+    for (int a = 0; a < 32; a++)
+      for (int b = 0; b < 32; b++) substitution_matrix[a][b] = a == b ? 2 : -10;
+    Parameters.gap_open = -2;
+    Parameters.gap_extend = -1;
+    delta = 1;
+  }
+  void TearDown() override {
+    std::free(substitution_matrix);
+    substitution_matrix = saved_matrix;
+    delta = saved_delta;
+    Parameters.gap_open = saved_open;
+    Parameters.gap_extend = saved_extend;
+  }
+};
+
+TEST_F(UngappedTest, ScoreReadsTheSecondSequenceLetterAsRow) {
+  substitution_matrix[0][1] = 7;   // row A, column C
+  substitution_matrix[1][0] = -7;  // row C, column A
+  const auto s1 = codes("AAC"), s2 = codes("CCA");
+  EXPECT_EQ(UngappedScore(s1.data(), 0, s2.data(), 0, 3), -7 - 7 + 7);
+  EXPECT_EQ(UngappedScore(s1.data(), 1, s2.data(), 0, 1), -7);
+  EXPECT_EQ(UngappedScore(s1.data(), 2, s2.data(), 2, 1), 7);
+  EXPECT_EQ(UngappedScore(s1.data(), 0, s2.data(), 0, 0), 0);
+  EXPECT_EQ(UngappedScore(s1.data(), 0, s2.data(), 0, -2), 0);
+}
+
+TEST_F(UngappedTest, RoomWithinDeltaChangesNothing) {
+  const auto s = codes("ACGTACGTACGT");
+  int best = 0, a = 6, b = 6;
+  UngappedExtendLeft(s.data(), 6, 1, s.data(), 6, 6, 5, best, a, b);
+  UngappedExtendRight(s.data(), 6, 6, s.data(), 6, 1, 5, best, a, b);
+  EXPECT_EQ(best, 0);
+  EXPECT_EQ(a, 6);
+  EXPECT_EQ(b, 6);
+}
+
+TEST_F(UngappedTest, MismatchesAtOnceKeepTheStart) {
+  const auto s1 = codes("AAAAAAAAAAAA"), s2 = codes("CCCCCCCCCCCC");
+  int best = 0, a = 10, b = 10;
+  UngappedExtendLeft(s1.data(), 10, 10, s2.data(), 10, 10, 5, best, a, b);
+  EXPECT_EQ(best, 0);
+  EXPECT_EQ(a, 10);
+  EXPECT_EQ(b, 10);
+  best = 0, a = 2, b = 2;
+  UngappedExtendRight(s1.data(), 2, 10, s2.data(), 2, 10, 5, best, a, b);
+  EXPECT_EQ(best, 0);
+  EXPECT_EQ(a, 2);
+}
+
+TEST_F(UngappedTest, PlainRunsStopShortOfTheRoom) {
+  delta = 0;
+  const auto s = codes("ACGTACGTACGTAC"), t = codes("ACGTACGTACGTAC");
+  int best = 0, a = 10, b = 10;  // left: pairs k = 1 .. room - 1
+  UngappedExtendLeft(s.data(), 10, 10, t.data(), 10, 10, 5, best, a, b);
+  EXPECT_EQ(best, 18);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+  best = 0, a = 0, b = 0;  // right: pairs k = 0 .. room - 1
+  UngappedExtendRight(s.data(), 0, 10, t.data(), 0, 10, 5, best, a, b);
+  EXPECT_EQ(best, 20);
+  EXPECT_EQ(a, 10);
+  EXPECT_EQ(b, 10);
+}
+
+// One letter inserted in the second sequence after eight matches.
+TEST_F(UngappedTest, RightExtensionHopsToANeighbouringDiagonal) {
+  const auto s1 = codes("ACGTTGCAGATTACAGGC"), s2 = codes("ACGTTGCATGATTACAGGC");
+  int best = 0, e1 = 0, e2 = 0;
+  UngappedExtendRight(s1.data(), 0, 18, s2.data(), 0, 19, 5, best, e1, e2);
+  // 16 on diagonal 0, then 16 - 2 - 1, the best pair's letter again (-10), nine matches.
+  EXPECT_EQ(best, 21);
+  EXPECT_EQ(e1, 17);
+  EXPECT_EQ(e2, 18);
+  delta = 0;  // only the unshifted diagonal
+  best = 0, e1 = 0, e2 = 0;
+  UngappedExtendRight(s1.data(), 0, 18, s2.data(), 0, 19, 5, best, e1, e2);
+  EXPECT_EQ(best, 16);
+  EXPECT_EQ(e1, 8);
+  EXPECT_EQ(e2, 8);
+}
+
+TEST_F(UngappedTest, LeftExtensionHopsToANeighbouringDiagonal) {
+  const auto s1 = codes("CGGACATTAGACGTTGCA"), s2 = codes("CGGACATTAGTACGTTGCA");
+  int best = 0, b1 = 18, b2 = 19;
+  UngappedExtendLeft(s1.data(), 18, 18, s2.data(), 19, 19, 5, best, b1, b2);
+  // 16 on diagonal 0; the next diagonal starts one letter left of the best
+  // point at 16 - 2 - 1 and matches up to the room.
+  EXPECT_EQ(best, 29);
+  EXPECT_EQ(b1, 2);
+  EXPECT_EQ(b2, 2);
+}
+
+// In the forward self comparison both sequences are one array: a hop onto the
+// main diagonal stops there, a copy of the same letters does not.
+TEST_F(UngappedTest, SelfComparisonNeverPairsALetterWithItself) {
+  std::string text;
+  for (int i = 0; i < 20; i++) text += "ACG";
+  const auto s = codes(text), copy = codes(text);
+  int best = 0, e1 = 0, e2 = 1;
+  UngappedExtendRight(s.data(), 0, 50, s.data(), 1, 50, 5, best, e1, e2);
+  EXPECT_EQ(best, 0);
+  EXPECT_EQ(e2, 1);
+  UngappedExtendRight(s.data(), 0, 50, copy.data(), 1, 50, 5, best, e1, e2);
+  EXPECT_GT(best, 0);
+  best = 0, e1 = 40, e2 = 41;
+  UngappedExtendLeft(s.data(), 40, 40, s.data(), 41, 41, 5, best, e1, e2);
+  EXPECT_EQ(best, 0);
+}
+
+TEST_F(UngappedTest, SingleHitExtendsBothWaysAlongItsDiagonal) {
+  const auto s = codes("ACGTACGTACGTACGTACGTACGTACGTAC");  // 30 letters
+  int left, right, start, end;
+  ExtendSingleHit(s.data(), 30, s.data(), 30, 15, 15, 5, substitution_matrix, left, right, start, end);
+  EXPECT_EQ(left, 30);  // the left part scores the seed window too
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(right, 30);
+  EXPECT_EQ(end, 30);
+
+  ExtendSingleHit(s.data(), 30, s.data(), 30, 30, 30, 5, substitution_matrix, left, right, start, end);
+  EXPECT_EQ(right, 0);  // window at the very end: no right part
+  EXPECT_EQ(end, 30);
+  ExtendSingleHit(s.data(), 30, s.data(), 30, 0, 0, 5, substitution_matrix, left, right, start, end);
+  EXPECT_EQ(left, 0);  // at position 0: no left part
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(right, 60);
+}
+
+TEST_F(UngappedTest, SingleHitStopsWhenTheTotalFallsBelowMinusXMinusBest) {
+  const auto s1 = codes("ACGTACGTAAGGGGGG"), s2 = codes("ACGTACGTAACCCCCC");
+  int left, right, start, end;
+  ExtendSingleHit(s1.data(), 16, s2.data(), 16, 8, 8, 5, substitution_matrix, left, right, start, end);
+  EXPECT_EQ(right, 4);  // 4, then -6 (not below -9), then -16
+  EXPECT_EQ(end, 10);
+  EXPECT_EQ(left, 16);
+  EXPECT_EQ(start, 0);
+}
+
+}  // namespace
