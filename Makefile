@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test check demo clean
+.PHONY: all build test check check-bacterial demo clean
 
 all: build
 
@@ -13,11 +13,15 @@ build:
 # The full test run (CI): the suite on the release build, the suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the end-to-end runs under
 # ThreadSanitizer, and a bounded run of each fuzzer.
-test: check test-asan test-tsan fuzz
+test: check check-bacterial test-asan test-tsan fuzz
 
 # The suite on the release build alone (the quick check while developing).
 check: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE bacterial
+
+# The standard forms on the bacterial pair, read by the real parsers.
+check-bacterial: build
+	cd $(BUILD) && ctest --output-on-failure -L bacterial
 
 demo: build
 	$(BUILD)/moxil -d 3 examples/dwv.fa examples/vdv1.fa
@@ -66,7 +70,7 @@ test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release -DMOXIL_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	rm -rf $(ASAN_LOGS) && mkdir -p $(ASAN_LOGS)
-	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS); status=$$?; \
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -LE bacterial; status=$$?; \
 	  $(CURDIR)/tests/no_sanitizer_reports.sh $(ASAN_LOGS) && exit $$status
 
 test-tsan:

@@ -70,6 +70,8 @@ void reset_globals() {
   lowercase_masked = 0;
   selected_chunk = 0;
   output_file = nullptr;
+  dotplot_file = nullptr;
+  dotplot_path.clear();
   for (int i = 0; i < MAX_SEEDS; i++) {
     gp_motif[i] = nullptr;
     span[i] = 0;

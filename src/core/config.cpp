@@ -31,6 +31,7 @@ ParametersRecord Parameters = {
     /* hit_criterion */ 2,
     /* strand_mode */ 2,
     /* display_mode */ 1,
+    /* output_format */ 0,
     /* output_limit */ 1000000,
     /* tandem_distance */ 16,
     /* min_entropy */ 2.8,
@@ -57,6 +58,8 @@ int lowercase_masked = 0;
 int selected_chunk = 0;
 int thread_count = 0;
 FILE* output_file = nullptr;
+FILE* dotplot_file = nullptr;
+std::string dotplot_path;
 
 char* gp_motif[MAX_SEEDS] = {};
 int span[MAX_SEEDS] = {};

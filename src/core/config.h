@@ -30,6 +30,7 @@ struct ParametersRecord {
   int hit_criterion;
   int strand_mode;
   int display_mode;
+  int output_format;  // a standard form chosen with --format (0: none, -d rules)
   int output_limit;
   int tandem_distance;
   double min_entropy;
@@ -56,6 +57,9 @@ extern int lowercase_masked;
 extern int selected_chunk;
 extern int thread_count;  // --threads; 0: the cores available to the process
 extern FILE* output_file;  // nullptr: results go to standard output
+// --dotplot: the picture's file, opened when the option is read (nullptr: none).
+extern FILE* dotplot_file;
+extern std::string dotplot_path;
 
 constexpr int MAX_SEEDS = 32;
 constexpr int MAX_THREADS = 1024;

@@ -8,6 +8,7 @@
 
 #include "core/fatal.h"
 #include "core/config.h"
+#include "driver/extensions.h"
 
 namespace {
 
@@ -236,6 +237,7 @@ void parse_option(int argc, char** argv, int* index) {
   if (is_option(a, "-h", "--help")) usage(0);
   if (is_option(a, "-v", "--version")) version();
   if (read_number_option(argc, argv, index)) return;
+  if (parse_extension_option(argc, argv, index)) return;
   if (is_option(a, "-l", "--lowercase"))
     lowercase_masked = 1;
   else if (is_option(a, "-s", "--sort"))

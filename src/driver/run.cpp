@@ -9,11 +9,13 @@
 #include <ctime>
 
 #include "core/fatal.h"
+#include "driver/extensions.h"
 #include "driver/options.h"
 #include "core/config.h"
 #include "core/work_pool.h"
 #include "driver/feature.h"
 #include "driver/records.h"
+#include "output/dotplot.h"
 #include "output/print.h"
 #include "output/report.h"
 #include "postproc/sort.h"
@@ -50,6 +52,7 @@ void read_command_line(int argc, char** argv) {
       add_file(argv[i]);
   }
   if (nbfiles == 0) command_line_error("No file found", " ... ", "give at least one file ...");
+  check_dotplot_file();
 }
 
 // Values that depend on several options.
@@ -187,6 +190,10 @@ int run_moxil(int argc, char** argv) {
   check_score_range();
   record_loop();
   printResults(results_first);
+  if (dotplot_file != nullptr)
+    writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
+                     plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
+                     Parameters.output_limit);
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
   printStatistics();

@@ -3,14 +3,18 @@
 #include "core/config.h"
 #include "sequence/sequence_data.h"
 
+SeedTable RunSeedTable() {
+  return {nbseeds, gp_motif, span, bitweight, Parameters.letter_code, Parameters.letter_masked};
+}
+
 ScanSettings RunScanSettings() {
   ScanSettings s{};
   s.rho = rho;
   s.delta = delta;
   s.chain_span = chain_span;
   s.delta_shift = gv_delta_shift;
-  s.nbseeds = nbseeds;
-  s.span = span;
+  s.seeds = RunSeedTable();
+  s.trim = Parameters.trim;
   s.min_span = min_span;
   s.hit_criterion = Parameters.hit_criterion;
   s.tandem_distance = Parameters.tandem_distance;

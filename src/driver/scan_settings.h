@@ -3,6 +3,9 @@
 
 #include "seed/scan.h"
 
+// The run's seeds and letter tables.
+SeedTable RunSeedTable();
+
 // The run-wide settings, with the dot budget of a run over every record.
 ScanSettings RunScanSettings();
 

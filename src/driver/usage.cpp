@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/config.h"
+#include "driver/extensions.h"
 
 namespace {
 
@@ -131,8 +132,5 @@ void write_usage(FILE* out) {
   std::fputs(
       "                NOTE : -w 0 disables post-processing\n"
       , out);
-  std::fputs(
-      "Extensions:\n"
-      , out);
-  std::fprintf(out, "      --threads <int> worker Threads, 1 to %ld (default: the cores available)\n", static_cast<long>(MAX_THREADS));
+  write_extensions_usage(out);
 }

@@ -44,6 +44,10 @@ static void printEntry(int mode, const MA* ma, const EntryValues& v) {
 }
 
 void printResults(MA* head) {
+  if (Parameters.output_format != 0) {
+    printStandardResults(head, Parameters.output_format, Parameters.output_limit);
+    return;
+  }
   FILE* out = result_stream();
   int mode = Parameters.display_mode;
   if (mode == 2) fputs(blast_header, out);

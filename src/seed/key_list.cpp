@@ -7,7 +7,6 @@
 
 #include "core/fatal.h"
 #include "core/feature.h"
-#include "core/config.h"
 #include "seed/seed_key.h"
 
 static int* AllocateInts(size_t n, int value, const char* name) {
@@ -31,19 +30,19 @@ static uint64_t WordKey(const char* pattern, int w, const int* choice) {
 
 // Marks the keys of low-complexity words as excluded (first[key] = -2):
 // single-base words above weight 11, two-base words above weight 15.
-static void ExcludeLowComplexity(int seed, int* first) {
-  const char* pattern = gp_motif[seed];
-  const int w = span[seed];
+static void ExcludeLowComplexity(const SeedTable& seeds, int seed, int* first) {
+  const char* pattern = seeds.motif[seed];
+  const int w = seeds.span[seed];
   int q = 0;
   for (int i = 0; i < w; i++) q += pattern[i] == '#' || pattern[i] == '@';
   int choice[64 * 2];
-  if (bitweight[seed] > 11) {
+  if (seeds.bitweight[seed] > 11) {
     for (int b = 0; b < 4; b++) {
       for (int j = 0; j < q; j++) choice[j] = b;
       first[WordKey(pattern, w, choice)] = -2;
     }
   }
-  if (bitweight[seed] <= 15) return;
+  if (seeds.bitweight[seed] <= 15) return;
   for (int a = 0; a < 4; a++)
     for (int b = a + 1; b < 4; b++)
       for (uint64_t word = 0; word < ((uint64_t)1 << q); word++) {
@@ -56,10 +55,10 @@ static void ExcludeLowComplexity(int seed, int* first) {
 static int CountClass(int c) { return c <= 1 ? 0 : std::bit_width((unsigned)c) - 1; }
 
 // Counts above this limit are trimmed; -1 when nothing is trimmed.
-static int64_t TrimLimit(const int* count, size_t N) {
+static int64_t TrimLimit(const int* count, size_t N, double trim) {
   int64_t classes[32] = {};
   for (size_t k = 0; k < N; k++) classes[CountClass(count[k])]++;
-  const double c = Parameters.trim + 1e-32;
+  const double c = trim + 1e-32;
   const double bound = (double)N * (1.0 - c / std::sqrt((double)N));
   int64_t total = 0;
   for (int m = 0; m < 32; m++) {
@@ -69,20 +68,21 @@ static int64_t TrimLimit(const int* count, size_t N) {
   return -1;
 }
 
-KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* feature) {
-  const int w = span[seed];
-  if (bitweight[seed] >= 62) allocation_error("bucklet", "CreateKeyList()");
-  const size_t N = (size_t)1 << bitweight[seed];
+KeyList CreateKeyList(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
+                      double trim, Feature* feature) {
+  const int w = seeds.span[seed];
+  if (seeds.bitweight[seed] >= 62) allocation_error("bucklet", "CreateKeyList()");
+  const size_t N = (size_t)1 << seeds.bitweight[seed];
   int* bucklet = AllocateInts(N, 0, "bucklet");
   int* first = AllocateInts(N + 1, -1, "first");
   int* count = AllocateInts(N, 0, "count");
   int* list = AllocateInts((size_t)L1 + 1, -1, "list");
-  ExcludeLowComplexity(seed, first);
+  ExcludeLowComplexity(seeds, seed, first);
 
   // Counting pass: chain the window ends of every key in increasing order.
   int64_t n = 0;
   KeyScanner scanner;
-  StartKeyScanner(&scanner, letters, L1);
+  StartKeyScanner(&scanner, seeds, letters, L1);
   for (int s = 0; w > 0 && s <= L1 - w; s++) {
     AdvanceKeyScanner(&scanner, s);
     const int64_t key = ScannerKey(&scanner, seed, s);
@@ -98,7 +98,7 @@ KeyList CreateKeyList(const unsigned char* letters, int L1, int seed, Feature* f
   }
   std::free(bucklet);
 
-  const int64_t limit = TrimLimit(count, N);
+  const int64_t limit = TrimLimit(count, N, trim);
   for (size_t k = 0; k < N; k++) {
     if (first[k] < 0) {
       first[k] = -1;

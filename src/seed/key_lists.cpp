@@ -28,18 +28,18 @@ struct Builds {
 
 }  // namespace
 
-void CreateKeyLists(const unsigned char* letters, int L1, int nbseeds, KeyList* index,
-                    WorkPool* pool, Feature* feature) {
+void CreateKeyLists(int nbseeds, KeyList* index, WorkPool* pool, Feature* feature,
+                    const std::function<KeyList(int seed, Feature* counts)>& build) {
   if (!pool || nbseeds == 1) {
-    for (int s = 0; s < nbseeds; s++) index[s] = CreateKeyList(letters, L1, s, feature);
+    for (int s = 0; s < nbseeds; s++) index[s] = build(s, feature);
     return;
   }
   Builds builds;
   for (int s = 1; s < nbseeds; s++) {
-    SubmitTask(pool, [&builds, letters, L1, index, s] {
+    SubmitTask(pool, [&builds, &build, index, s] {
       const int64_t start = thread_cpu_us();
       Feature counters{};  // only its removed-key count is written
-      index[s] = CreateKeyList(letters, L1, s, &counters);
+      index[s] = build(s, &counters);
       const int64_t spent = thread_cpu_us() - start;
       std::lock_guard<std::mutex> hold(builds.lock);
       builds.removed += counters.counters.nb_keys_removed;
@@ -48,7 +48,7 @@ void CreateKeyLists(const unsigned char* letters, int L1, int nbseeds, KeyList* 
       builds.changed.notify_all();  // under the lock: `builds` lives until the last one
     });
   }
-  index[0] = CreateKeyList(letters, L1, 0, feature);
+  index[0] = build(0, feature);
   std::unique_lock<std::mutex> hold(builds.lock);
   while (builds.finished < nbseeds - 1) {
     hold.unlock();

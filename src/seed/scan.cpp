@@ -166,7 +166,10 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   st.nused = 0;
   st.sink = &sink;
   feature->cpu.mark = cpu_clock_us();
-  CreateKeyLists(s1, L1, st.cfg.nbseeds, st.index, feature->pool, feature);
+  CreateKeyLists(st.cfg.seeds.nbseeds, st.index, feature->pool, feature,
+                 [&](int s, Feature* counts) {
+                   return CreateKeyList(s1, L1, st.cfg.seeds, s, st.cfg.trim, counts);
+                 });
   const size_t slots = (size_t)st.mask + 1;
   st.pos = (int*)std::malloc(slots * sizeof(int));
   if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");
@@ -187,7 +190,7 @@ void EndScan(ScanState& st, Feature* feature) {
   feature->chains.last_tuple_ptr_with_diag = nullptr;
   std::free(st.pos);
   std::free(st.ptr);
-  for (int s = 0; s < st.cfg.nbseeds; s++) FreeKeyList(&st.index[s]);
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
   std::free(feature->chains.tuple_first);
   feature->chains.tuple_first = feature->chains.tuple_last = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/chain_sink.h"
 #include "core/tuple.h"
+#include "seed/seed_key.h"
 
 struct Feature;
 
@@ -15,8 +16,8 @@ struct ScanSettings {
   int delta;       // neighbour diagonals searched on each side
   int chain_span;  // a chain stays open while a tuple ends this close to the scan
   const int* delta_shift;  // neighbour order, 2 delta + 1 entries
-  int nbseeds;
-  const int* span;  // span of each seed
+  SeedTable seeds;
+  double trim;  // -t: share of the most frequent keys left out of the index
   int min_span;
   int hit_criterion;    // 1: a lone hit is extended on its own
   int tandem_distance;  // self comparison: closest pair kept off the main diagonal

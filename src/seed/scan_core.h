@@ -184,8 +184,8 @@ struct KeyPipeline {
 inline void ComputeAhead(KeyPipeline& kp, const ScanState& st, int p) {
   AdvanceKeyScanner(&kp.scanner, p);
   int64_t* key = kp.key[p & (KEY_RING - 1)];
-  for (int s = 0; s < st.cfg.nbseeds; s++) {
-    key[s] = p <= st.L2 - st.cfg.span[s] ? ScannerKey(&kp.scanner, s, p) : -1;
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++) {
+    key[s] = p <= st.L2 - st.cfg.seeds.span[s] ? ScannerKey(&kp.scanner, s, p) : -1;
     if (key[s] >= 0) __builtin_prefetch(&st.index[s].first[key[s]]);
   }
 }
@@ -193,12 +193,12 @@ inline void ComputeAhead(KeyPipeline& kp, const ScanState& st, int p) {
 // Makes the keys of the windows at scan_pos ready; returns them by seed.
 inline const int64_t* AdvanceKeyPipeline(KeyPipeline& kp, const ScanState& st, int scan_pos) {
   if (scan_pos == 0) {
-    StartKeyScanner(&kp.scanner, st.s2, st.L2);
+    StartKeyScanner(&kp.scanner, st.cfg.seeds, st.s2, st.L2);
     for (int p = 0; p < KEY_LEAD; p++) ComputeAhead(kp, st, p);
   }
   ComputeAhead(kp, st, scan_pos + KEY_LEAD);
   const int64_t* mid = kp.key[(scan_pos + KEY_LEAD / 2) & (KEY_RING - 1)];
-  for (int s = 0; s < st.cfg.nbseeds; s++)
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++)
     if (mid[s] >= 0) __builtin_prefetch(&st.index[s].listcompress[st.index[s].first[mid[s]]]);
   return kp.key[scan_pos & (KEY_RING - 1)];
 }
@@ -214,15 +214,15 @@ void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f
   for (f->chains.scan_pos = 0; f->chains.scan_pos < st.L2; f->chains.scan_pos++) {
     const int sp = f->chains.scan_pos;
     const int64_t* key = AdvanceKeyPipeline(keys, st, sp);
-    for (int s = 0; s < st.cfg.nbseeds; s++) {
+    for (int s = 0; s < st.cfg.seeds.nbseeds; s++) {
       if (key[s] < 0) continue;  // masked, or the window passes the record end
-      const int e2 = sp + st.cfg.span[s];
+      const int e2 = sp + st.cfg.seeds.span[s];
       const int* run = st.index[s].listcompress + st.index[s].first[key[s]];
       const int n = st.index[s].first[key[s] + 1] - st.index[s].first[key[s]];
       for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots(st, e2 - run[j] + st.shift);
       for (int j = 0; j < n && KeepHit<K>(st, run[j], e2); j++) {
         if (j + PREFETCH_AHEAD < n) PrefetchSlots(st, e2 - run[j + PREFETCH_AHEAD] + st.shift);
-        ProcessHit<K>(st, run[j], e2, st.cfg.span[s], f);
+        ProcessHit<K>(st, run[j], e2, st.cfg.seeds.span[s], f);
       }
     }
     if (sp % HANDOVER_PERIOD == 0) HandOver(st, progress_base + sp, progress_total, 0, f);

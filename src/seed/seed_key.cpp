@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-int64_t ComputeSeedKey(int seed, const unsigned char* letters, int start) {
-  const char* pattern = gp_motif[seed];
-  const int w = span[seed];
+int64_t ComputeSeedKey(const SeedTable& seeds, int seed, const unsigned char* letters, int start) {
+  const char* pattern = seeds.motif[seed];
+  const int w = seeds.span[seed];
   const unsigned char* window = letters + start;
   for (int i = 0; i < w; i++)
-    if (Parameters.letter_masked[window[i]]) return -1;
+    if (seeds.letter_masked[window[i]]) return -1;
   uint64_t key = 0;
   for (int i = 0; i < w; i++) {
-    const uint64_t c = (uint64_t)(Parameters.letter_code[window[i]] & 3);
+    const uint64_t c = (uint64_t)(seeds.letter_code[window[i]] & 3);
     if (pattern[i] == '#')
       key = key * 4 + c;
     else if (pattern[i] == '@')
@@ -21,9 +21,9 @@ int64_t ComputeSeedKey(int seed, const unsigned char* letters, int start) {
 
 // Key bits as groups of contiguous bits of the packed window: a run of '#'
 // positions is one group, each '@' its own (it keeps only the low bit).
-static void PrepareSeedShape(int seed, int lead, SeedShape* shape) {
-  const char* pattern = gp_motif[seed];
-  const int w = span[seed];
+static void PrepareSeedShape(const SeedTable& seeds, int seed, int lead, SeedShape* shape) {
+  const char* pattern = seeds.motif[seed];
+  const int w = seeds.span[seed];
   shape->span = w;
   shape->offset = lead - w;
   shape->window_bits = (w == 0 ? 0 : ((~(uint64_t)0) >> (64 - w))) << shape->offset;
@@ -53,17 +53,19 @@ static void PrepareSeedShape(int seed, int lead, SeedShape* shape) {
   }
 }
 
-void StartKeyScanner(KeyScanner* scanner, const unsigned char* letters, int length) {
+void StartKeyScanner(KeyScanner* scanner, const SeedTable& seeds, const unsigned char* letters,
+                     int length) {
   scanner->letters = letters;
   scanner->length = length;
+  scanner->seeds = &seeds;
   scanner->codes = 0;
   scanner->masked = 0;
   scanner->lead = 0;
-  for (int s = 0; s < nbseeds; s++)
-    if (span[s] > scanner->lead) scanner->lead = span[s];
+  for (int s = 0; s < seeds.nbseeds; s++)
+    if (seeds.span[s] > scanner->lead) scanner->lead = seeds.span[s];
   scanner->rolling = scanner->lead <= ROLLING_SPAN_MAX && scanner->lead > 0;
   if (!scanner->rolling) return;
-  for (int s = 0; s < nbseeds; s++) PrepareSeedShape(s, scanner->lead, &scanner->shape[s]);
+  for (int s = 0; s < seeds.nbseeds; s++) PrepareSeedShape(seeds, s, scanner->lead, &scanner->shape[s]);
   // Preload the letters before the newest letter of the first window.
   for (int p = 0; p < scanner->lead - 1; p++) PushScannerLetter(scanner, p);
 }

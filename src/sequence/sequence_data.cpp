@@ -120,6 +120,7 @@ struct Store {
   int64_t capacity;  // letters counted by the first pass
   int64_t table_capacity;  // headers counted by the first pass
   char** chunkname;
+  char** chunkdefline;
   int* chunksize;
   int* chunkstart;
   int* base_count;
@@ -133,15 +134,21 @@ struct Store {
   int name_slot = 0;
   int name_length = 0;
   char name[NAME_LIMIT + 1];
+  char defline[NAME_LIMIT + 1];  // the same bytes with their blanks kept
 };
+
+char* copy_text(const char* text, int length) {
+  char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+  if (!copy) allocation_error("chunkname[j]", "CreateData()");
+  std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = '\0';
+  return copy;
+}
 
 void finish_name(Store& s) {
   s.in_name = false;
-  s.name[s.name_length] = '\0';
-  char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(s.name_length) + 1));
-  if (!copy) allocation_error("chunkname[j]", "CreateData()");
-  std::memcpy(copy, s.name, static_cast<size_t>(s.name_length) + 1);
-  s.chunkname[s.name_slot] = copy;
+  s.chunkname[s.name_slot] = copy_text(s.name, s.name_length);
+  s.chunkdefline[s.name_slot] = copy_text(s.defline, s.name_length);
 }
 
 void open_record(Store& s) {
@@ -153,6 +160,8 @@ void open_record(Store& s) {
     --s.k;  // the empty record gives its place to the new header
     std::free(s.chunkname[s.k]);
     s.chunkname[s.k] = nullptr;
+    std::free(s.chunkdefline[s.k]);
+    s.chunkdefline[s.k] = nullptr;
   }
   if (s.k >= s.table_capacity) return;  // the file grew since the first pass
   s.chunkstart[s.k] = s.pos;
@@ -206,8 +215,10 @@ size_t read_name(Store& s, const ByteClasses& classes, const unsigned char* bloc
       finish_name(s);
       return i + 1;
     }
-    if (s.name_length < NAME_LIMIT)
+    if (s.name_length < NAME_LIMIT) {
+      s.defline[s.name_length] = static_cast<char>(block[i]);
       s.name[s.name_length++] = (kind == CLASS_BLANK) ? '_' : static_cast<char>(block[i]);
+    }
   }
   return i;
 }
@@ -237,15 +248,16 @@ T* zeroed_table(int64_t entries, const char* variable) {
 // The whole file as one record named after it.
 void single_record(Store& s, const char* file_name, int letters) {
   std::free(s.chunkname);
+  std::free(s.chunkdefline);
   std::free(s.chunksize);
   std::free(s.chunkstart);
   s.chunkname = zeroed_table<char*>(1, "chunkname");
+  s.chunkdefline = zeroed_table<char*>(1, "chunkname");
   s.chunksize = zeroed_table<int>(1, "chunksize");
   s.chunkstart = zeroed_table<int>(1, "chunkstart");
-  size_t length = std::strlen(file_name);
-  s.chunkname[0] = static_cast<char*>(std::malloc(length + 1));
-  if (!s.chunkname[0]) allocation_error("chunkname[j]", "CreateData()");
-  std::memcpy(s.chunkname[0], file_name, length + 1);
+  int length = static_cast<int>(std::strlen(file_name));
+  s.chunkname[0] = copy_text(file_name, length);
+  s.chunkdefline[0] = copy_text(file_name, length);
   s.chunksize[0] = letters;
   s.chunkstart[0] = 0;
 }
@@ -289,10 +301,12 @@ SequenceData CreateData(const char* name) {
   store.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(census.letters) + 1));
   if (!store.data) allocation_error("data", "CreateData()");
   store.chunkname = nullptr;
+  store.chunkdefline = nullptr;
   store.chunksize = nullptr;
   store.chunkstart = nullptr;
   if (census.headers != 0) {
     store.chunkname = zeroed_table<char*>(census.headers, "chunkname");
+    store.chunkdefline = zeroed_table<char*>(census.headers, "chunkname");
     store.chunksize = zeroed_table<int>(census.headers, "chunksize");
     store.chunkstart = zeroed_table<int>(census.headers, "chunkstart");
   }
@@ -313,6 +327,7 @@ SequenceData CreateData(const char* name) {
   records.size = letters;
   records.nbchunks = count;
   records.chunkname = store.chunkname;
+  records.chunkdefline = store.chunkdefline;
   records.chunksize = store.chunksize;
   records.chunkstart = store.chunkstart;
   return records;

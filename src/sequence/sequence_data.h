@@ -5,7 +5,8 @@ struct SequenceData {
   unsigned char* data = nullptr;  // letter codes of all records, plus one trailing 0
   int size = 0;
   int nbchunks = 0;
-  char** chunkname = nullptr;
+  char** chunkname = nullptr;     // defline with its blanks stored as '_'
+  char** chunkdefline = nullptr;  // the same, blanks kept (at most 1024 bytes)
   int* chunksize = nullptr;
   int* chunkstart = nullptr;
   int base_count[4] = {0, 0, 0, 0};
@@ -22,7 +23,8 @@ extern unsigned char* data_rev;
 extern int* dots;
 
 // Reads the multi-FASTA file `name` into letter codes, with its record
-// tables and its base and trinucleotide counts. Every error ends the process.
+// tables and its base and trinucleotide counts, and the deflines as written
+// (chunkdefline). Every error ends the process.
 SequenceData CreateData(const char* name);
 
 // Allocates *data_rev (size letters plus one trailing 0) and writes the reverse

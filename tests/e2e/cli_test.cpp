@@ -58,6 +58,12 @@ const std::vector<CliCase> error_cases = {
     // integer reader
     {{"-d"}, "\"-d\" found without argument", {}, 1},
     {{"-d", "6"}, "\"-d\" is followed by an integer outside the range", {}, 1},
+    // standard forms: the name must be exact
+    {{"--format"}, "\"--format\" found without argument", {}, 1},
+    {{"--format", "PSL"}, "\"--format\" is not followed by blast6, psl, bed, paf or maf", {}, 1},
+    {{"--format", "blast"}, "\"--format\" is not followed by blast6, psl, bed, paf or maf", {}, 1},
+    {{"--format=psl"}, "\"--format=psl\" is not a valid argument", {}, 1},
+    {{"-format", "psl"}, "\"-format\" is not a valid argument", {}, 1},
     {{"--display", "-1"}, "\"--display\" is followed by an integer outside the range", {}, 1},
     {{"-X", "200"},
      "\"-X\" is followed by an integer outside the range",
@@ -146,6 +152,11 @@ const std::vector<CliCase> error_cases = {
     // -o and -p
     {{"-o"}, "\"-o\" found without filename", {}, 1},
     {{"-o", "missing/out.txt"}, "Can't create file \"missing/out.txt\"", {}, 1},
+    {{"--dotplot"}, "\"--dotplot\" found without filename", {}, 1},
+    {{"--dotplot", "missing/plot.svg"}, "Can't create file \"missing/plot.svg\"", {}, 1},
+    {{"-dotplot", "plot.svg"}, "\"-dotplot\" is not a valid argument", {}, 1},
+    {{"-o", "same.txt", "--dotplot", "same.txt", DATA},
+     "\"--dotplot\" and the results name the same file \"same.txt\"", {}, 1},
     {{"-p"}, "\"-p\" found without motif", {}, 1},
     {{"-p", "--x-"}, " pattern \"--x-\"  doesn't have any \"#\" or \"@\" symbol", {}, 1},
     // the 32 patterns read before the 33rd are the ones in force

@@ -93,6 +93,8 @@ class AlignmentForms : public ::testing::Test {
   }
 };
 
+// The 30 pair columns count once each: 7 lower-case repeat matches, 1 N, 22
+// matches; the extra second-file letter is the one target insert.
 TEST_F(AlignmentForms, PslLineWithBlocksCountsAndTrackLine) {
   placeFirstRecord(0);
   Parameters.display_mode = 5;
@@ -102,7 +104,7 @@ TEST_F(AlignmentForms, PslLineWithBlocksCountsAndTrackLine) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "track name=\"q1\" description=\"empty\"");
   EXPECT_EQ(lines[1],
-            "30\t0\t7\t1\t0\t0\t1\t1\t+\tq1\t34\t0\t30\ts1\t31\t0\t31\t2\t20,10,\t0,20,\t0,21,");
+            "22\t0\t7\t1\t0\t0\t1\t1\t+\tq1\t34\t0\t30\ts1\t31\t0\t31\t2\t20,10,\t0,20,\t0,21,");
 }
 
 TEST_F(AlignmentForms, PslLineOnTheReverseStrandReadsTheReverseLetters) {
@@ -111,7 +113,7 @@ TEST_F(AlignmentForms, PslLineOnTheReverseStrandReadsTheReverseLetters) {
   std::vector<std::string> lines = outputLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
-            "30\t0\t7\t1\t0\t0\t1\t1\t-\tq1\t34\t4\t34\ts1\t31\t0\t31\t2\t20,10,\t0,20,\t0,21,");
+            "22\t0\t7\t1\t0\t0\t1\t1\t-\tq1\t34\t4\t34\ts1\t31\t0\t31\t2\t20,10,\t0,20,\t0,21,");
 }
 
 TEST_F(AlignmentForms, FullEntryHeaderAndAlignmentTextOnBothStrands) {

@@ -20,7 +20,7 @@ struct KeyListTest : ::testing::Test {
 
   KeyList Build(const std::string& text, int seed = 0) {
     codes = Encode(text);
-    return CreateKeyList(codes.data(), (int)text.size(), seed, &feature);
+    return CreateKeyList(codes.data(), (int)text.size(), RunSeedTable(), seed, Parameters.trim, &feature);
   }
   // Window ends of key k, as the index lists them.
   static std::vector<int> Run(const KeyList& index, int64_t k) {
@@ -37,7 +37,7 @@ TEST_F(KeyListTest, RunsHoldEveryWindowEndAscending) {
   std::map<int64_t, std::vector<int>> expected;
   int n = 0;
   for (int s = 0; s + 5 <= (int)text.size(); s++) {
-    int64_t key = ComputeSeedKey(0, codes.data(), s);
+    int64_t key = ComputeSeedKey(RunSeedTable(), 0, codes.data(), s);
     if (key >= 0) expected[key].push_back(s + 5), n++;
   }
   for (int64_t k = 0; k < 128; k++) EXPECT_EQ(Run(index, k), expected[k]) << "key " << k;
@@ -114,7 +114,7 @@ TEST_F(KeyListTest, LowComplexityKeysExcludedAboveWeights11And15) {
   SetSeeds({"########"});  // weight 16: two-base words excluded too
   KeyList heavy = Build("ACACACACNGTGGTTGTNACGTACGT");
   EXPECT_EQ(heavy.first[65536], 1);
-  EXPECT_EQ(Run(heavy, ComputeSeedKey(0, codes.data(), 18)), (std::vector<int>{26}));
+  EXPECT_EQ(Run(heavy, ComputeSeedKey(RunSeedTable(), 0, codes.data(), 18)), (std::vector<int>{26}));
   FreeKeyList(&heavy);
 }
 

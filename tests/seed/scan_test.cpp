@@ -58,10 +58,10 @@ int BruteForceHits(const std::vector<unsigned char>& s1, int L1, const unsigned 
   int hits = 0;
   for (int s = 0; s < nbseeds; s++)
     for (int a = 0; a + span[s] <= L2; a++) {
-      const int64_t k2 = ComputeSeedKey(s, s2, a);
+      const int64_t k2 = ComputeSeedKey(RunSeedTable(), s, s2, a);
       if (k2 < 0) continue;
       for (int b = 0; b + span[s] <= L1; b++)
-        if (ComputeSeedKey(s, s1.data(), b) == k2 && keep(b + span[s], a + span[s])) hits++;
+        if (ComputeSeedKey(RunSeedTable(), s, s1.data(), b) == k2 && keep(b + span[s], a + span[s])) hits++;
     }
   return hits;
 }

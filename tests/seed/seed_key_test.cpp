@@ -13,17 +13,17 @@ TEST(ComputeSeedKey, MatchAndTransitionPositions) {
       {"RYU", 7},  // R as A under '#', Y a pyrimidine under '@', U as T
       {"agt", 3},  // lowercase keys like uppercase without -l
   };
-  for (const Case& c : cases) EXPECT_EQ(ComputeSeedKey(0, Encode(c.window).data(), 0), c.key) << c.window;
+  for (const Case& c : cases) EXPECT_EQ(ComputeSeedKey(RunSeedTable(), 0, Encode(c.window).data(), 0), c.key) << c.window;
 }
 
 TEST(ComputeSeedKey, MaskedLetterAnywhereHasNoKey) {
   SetSeeds({"#-#"});
-  EXPECT_EQ(ComputeSeedKey(0, Encode("ACT").data(), 0), 3);
+  EXPECT_EQ(ComputeSeedKey(RunSeedTable(), 0, Encode("ACT").data(), 0), 3);
   for (const char* w : {"ANT", "NCT", "ACN", "AWT", "AbT"})
-    EXPECT_EQ(ComputeSeedKey(0, Encode(w).data(), 0), -1) << w;
+    EXPECT_EQ(ComputeSeedKey(RunSeedTable(), 0, Encode(w).data(), 0), -1) << w;
   SetSeeds({"---"});  // only jokers: one key for every usable window
-  EXPECT_EQ(ComputeSeedKey(0, Encode("GTC").data(), 0), 0);
-  EXPECT_EQ(ComputeSeedKey(0, Encode("GNC").data(), 0), -1);
+  EXPECT_EQ(ComputeSeedKey(RunSeedTable(), 0, Encode("GTC").data(), 0), 0);
+  EXPECT_EQ(ComputeSeedKey(RunSeedTable(), 0, Encode("GNC").data(), 0), -1);
 }
 
 TEST(ComputeSeedKey, LowercaseMaskingOption) {
@@ -31,8 +31,8 @@ TEST(ComputeSeedKey, LowercaseMaskingOption) {
   int saved[32];
   std::copy(Parameters.letter_masked, Parameters.letter_masked + 32, saved);
   for (int c = 16; c < 32; c++) Parameters.letter_masked[c] = 1;  // as -l sets it
-  EXPECT_EQ(ComputeSeedKey(0, Encode("Ac").data(), 0), -1);
-  EXPECT_EQ(ComputeSeedKey(0, Encode("AC").data(), 0), 1);
+  EXPECT_EQ(ComputeSeedKey(RunSeedTable(), 0, Encode("Ac").data(), 0), -1);
+  EXPECT_EQ(ComputeSeedKey(RunSeedTable(), 0, Encode("AC").data(), 0), 1);
   std::copy(saved, saved + 32, Parameters.letter_masked);
 }
 
@@ -48,13 +48,14 @@ TEST(KeyScanner, SameKeysAsDirectComputation) {
   const std::vector<unsigned char> codes = Encode(text);
   for (const auto& table : tables) {
     SetSeeds(table);
+    const SeedTable seeds = RunSeedTable();
     KeyScanner scanner;
-    StartKeyScanner(&scanner, codes.data(), (int)text.size());
+    StartKeyScanner(&scanner, seeds, codes.data(), (int)text.size());
     for (int start = 0; start < (int)text.size(); start++) {
       AdvanceKeyScanner(&scanner, start);
       for (int s = 0; s < nbseeds; s++) {
         if (start > (int)text.size() - span[s]) continue;
-        ASSERT_EQ(ScannerKey(&scanner, s, start), ComputeSeedKey(s, codes.data(), start))
+        ASSERT_EQ(ScannerKey(&scanner, s, start), ComputeSeedKey(RunSeedTable(), s, codes.data(), start))
             << "seed " << table[s] << " start " << start;
       }
     }

@@ -1,0 +1,69 @@
+#include "driver/extensions.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "driver/options.h"
+#include "core/config.h"
+#include "output/standard_forms.h"
+
+namespace {
+
+void read_format(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  if (*index + 1 >= argc) command_line_error("\"", option, "\" found without argument");
+  const char* name = argv[++*index];
+  int form = standard_form_by_name(name);
+  if (form == FORM_NONE)
+    command_line_error("\"", option, "\" is not followed by blast6, psl, bed, paf or maf");
+  Parameters.output_format = form;
+}
+
+// Opened at once, as -o opens its file; a later --dotplot replaces it.
+void open_dotplot(int argc, char** argv, int* index) {
+  if (*index + 1 >= argc) command_line_error("\"", argv[*index], "\" found without filename");
+  const char* name = argv[++*index];
+  FILE* file = std::fopen(name, "w");
+  if (file == nullptr) command_line_error("Can't create file \"", name, "\"");
+  if (dotplot_file != nullptr) std::fclose(dotplot_file);
+  dotplot_file = file;
+  dotplot_path = name;
+}
+
+}  // namespace
+
+bool parse_extension_option(int argc, char** argv, int* index) {
+  const char* a = argv[*index];
+  if (std::strcmp(a, "--format") == 0) {
+    read_format(argc, argv, index);
+    return true;
+  }
+  if (std::strcmp(a, "--dotplot") == 0) {
+    open_dotplot(argc, argv, index);
+    return true;
+  }
+  return false;
+}
+
+void write_extensions_usage(FILE* out) {
+  std::fputs(
+      "Extensions:\n"
+      "      --format <str> standard result form, overrides -d:\n"
+      "                     blast6, psl, bed, paf or maf\n"
+      "      --dotplot <str> also draw the alignments as a dot plot in this SVG file\n",
+      out);
+  std::fprintf(out, "      --threads <int> worker Threads, 1 to %ld (default: the cores available)\n",
+               static_cast<long>(MAX_THREADS));
+}
+
+void check_dotplot_file() {
+  struct stat plot, results;
+  if (dotplot_file == nullptr || fstat(fileno(dotplot_file), &plot) != 0 ||
+      fstat(fileno(result_stream()), &results) != 0)
+    return;
+  // Devices such as /dev/null may take both.
+  if (!S_ISCHR(plot.st_mode) && plot.st_dev == results.st_dev && plot.st_ino == results.st_ino)
+    command_line_error("\"--dotplot\" and the results name the same file \"",
+                       dotplot_path.c_str(), "\"");
+}
