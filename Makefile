@@ -29,7 +29,7 @@ demo: build
 clean:
 	rm -rf $(BUILD)
 
-.PHONY: bench bench-peers bench-records
+.PHONY: bench bench-peers bench-records bench-shards
 bench: build
 	bench/scan_bench.sh $(BUILD)/moxil
 
@@ -42,6 +42,10 @@ bench-peers: build
 # 16,000 records of 20 letters against dwv.fa.
 bench-records: build
 	bench/records_bench.sh $(BUILD)/moxil
+
+# One run against the sharded workflow with 1, 4 and 8 local jobs.
+bench-shards: build
+	bench/shard_bench.sh $(BUILD)/moxil
 
 # ---- Sanitizers and fuzzing ----
 # test-asan: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.

@@ -11,12 +11,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 mode=${1:?record or check}
 dir=${2:?output directory}
 shift 2
-moxil=${MOXIL:-$here/../build/moxil}
+moxil=$(cd "$(dirname "${MOXIL:-$here/../build/moxil}")" && pwd)/$(basename "${MOXIL:-$here/../build/moxil}")
 data=${MOXIL_DATA:-$here/../../shared/data}
 [ -d "$data" ] || { echo "no data folder at $data (set MOXIL_DATA)" >&2; exit 1; }
 jobs=${GATE_JOBS:-$(nproc)}
 mkdir -p "$dir"
-fasta=$dir/fasta
+dir=$(cd "$dir" && pwd)
+# The runs name their inputs relative to $dir, so a copy of a recording compares equal.
+cd "$dir"
+fasta=fasta
 mkdir -p "$fasta"
 for f in dwv vdv1 lambda pseudopig pseudocat; do
   [ -f "$fasta/$f.fa" ] || cp "$data/$f.fa" "$fasta/$f.fa"

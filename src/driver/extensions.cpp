@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/options.h"
+#include "driver/shard.h"
 #include "core/config.h"
 #include "output/standard_forms.h"
 
@@ -43,7 +44,7 @@ bool parse_extension_option(int argc, char** argv, int* index) {
     open_dotplot(argc, argv, index);
     return true;
   }
-  return false;
+  return parse_shard_option(argc, argv, index, &shard_settings);
 }
 
 void write_extensions_usage(FILE* out) {
@@ -51,7 +52,11 @@ void write_extensions_usage(FILE* out) {
       "Extensions:\n"
       "      --format <str> standard result form, overrides -d:\n"
       "                     blast6, psl, bed, paf or maf\n"
-      "      --dotplot <str> also draw the alignments as a dot plot in this SVG file\n",
+      "      --dotplot <str> also draw the alignments as a dot plot in this SVG file\n"
+      "      --records <spec> search only the first-file records of <spec> (1-100,205,\n"
+      "               name) with the whole run's statistics and E-values\n"
+      "      --save <file> write the result list to <file> instead of printing it\n"
+      "      --merge <file>,<file>... print saved result lists as one run prints them\n",
       out);
   std::fprintf(out, "      --threads <int> worker Threads, 1 to %ld (default: the cores available)\n",
                static_cast<long>(MAX_THREADS));

@@ -20,6 +20,7 @@
 #include "driver/feature.h"
 #include "driver/options.h"
 #include "driver/run.h"
+#include "driver/shard.h"
 #include "postproc/sort.h"
 #include "sequence/sequence_data.h"
 #include "stats/significance.h"
@@ -59,12 +60,13 @@ int RecordThreshold(int m) {
   return computeScoreThreshold(p.K, p.Lambda, firstSearchLength(seqdata[0], selected_chunk, m), seqdata[1].size, p.evalue);
 }
 
-void MergeRecord(Feature* forward, Feature* reverse) {
+void MergeRecord(Feature* forward, Feature* reverse, int m, ShardRun* shard) {
   MA* first = nullptr;
   MA* last = nullptr;
   mergeStrandLists(forward, reverse, &first, &last);
   if (Parameters.sort_group > 4) radixSortMA(&first, &last, 1 << 30, 1);
-  MergeSort_MALists(first, last, &results_first, &results_last);
+  if (!keep_record_list(shard, m, first, last))
+    MergeSort_MALists(first, last, &results_first, &results_last);
 }
 
 void CheckRecordLength(int m) {
@@ -167,6 +169,7 @@ void search_in_turn(int reverse, const RecordRun& run, WorkPool* pool) {
 
 struct RecordLoop {
   WorkPool* pool;
+  ShardRun* shard;
   int together;
   std::mutex lock;
   std::condition_variable changed;
@@ -242,7 +245,7 @@ void merge_oldest(RecordLoop& loop) {
       loop.in_turn = true;
     }
   }
-  MergeRecord(own[0], own[1]);
+  MergeRecord(own[0], own[1], run->m, loop.shard);
   for (int k = 0; k < 2; k++) {
     run->context[k]->ma_first = run->context[k]->ma_last = nullptr;
     loop.spare_contexts.push_back(run->context[k]);
@@ -255,13 +258,15 @@ void merge_oldest(RecordLoop& loop) {
 
 }  // namespace
 
-void SearchRecordsTogether(int first, int end, int together, WorkPool* pool) {
+void SearchRecordsTogether(int first, int end, int together, WorkPool* pool, ShardRun* shard) {
   RecordLoop loop;
   loop.pool = pool;
+  loop.shard = shard;
   loop.together = together;
   int next = first;
   bool too_short = false;
   for (;;) {
+    while (next < end && !searches_record(*shard, next)) next++;
     std::unique_lock<std::mutex> hold(loop.lock);
     // Start records while there is room; records after a too short one are
     // never started, as the one-at-a-time loop ends there.
@@ -274,6 +279,7 @@ void SearchRecordsTogether(int first, int end, int together, WorkPool* pool) {
       }
       hold.unlock();
       start_record(loop, next++);
+      while (next < end && !searches_record(*shard, next)) next++;
       hold.lock();
     }
     if (loop.runs.empty()) {
@@ -289,7 +295,7 @@ void SearchRecordsTogether(int first, int end, int together, WorkPool* pool) {
         if (runs_strand(k)) StartStrand(features[k], k, next, length, threshold, pool);
       for (int k = 0; k < 2; k++)
         if (runs_strand(k)) pthread_join(features[k]->thread, nullptr);
-      MergeRecord(features[0], features[1]);
+      MergeRecord(features[0], features[1], next, shard);
       for (int k = 0; k < 2; k++) features[k]->ma_first = features[k]->ma_last = nullptr;
       next++;
       continue;

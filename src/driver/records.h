@@ -3,6 +3,7 @@
 #pragma once
 
 struct Feature;
+struct ShardRun;
 struct WorkPool;
 
 struct ThreadPlan {
@@ -24,15 +25,16 @@ void StartStrand(Feature* f, int reverse, int m, int length, int threshold, Work
 // The score threshold of record m.
 int RecordThreshold(int m);
 
-// Merges the alignment lists of the two strand contexts of one record into
-// the run's result list.
-void MergeRecord(Feature* forward, Feature* reverse);
+// Merges the alignment lists of the two strand contexts of record m into
+// the run's result list (or keeps the record's list while saving).
+void MergeRecord(Feature* forward, Feature* reverse, int m, ShardRun* shard);
 
 // Fails like the record loop when record m is too short to be indexed.
 void CheckRecordLength(int m);
 
-// Searches records first .. end - 1, up to `together` at a time, each in
+// Searches the records of first .. end - 1 that `shard` selects, up to
+// `together` at a time, each in
 // contexts of its own, and merges their results in record order exactly as
 // one record after the other would. The counters add up in features[0] and
 // [1]; the messages of a record are written when it is merged.
-void SearchRecordsTogether(int first, int end, int together, WorkPool* pool);
+void SearchRecordsTogether(int first, int end, int together, WorkPool* pool, ShardRun* shard);

@@ -15,6 +15,7 @@
 #include "core/work_pool.h"
 #include "driver/feature.h"
 #include "driver/records.h"
+#include "driver/shard.h"
 #include "output/dotplot.h"
 #include "output/print.h"
 #include "output/report.h"
@@ -28,7 +29,11 @@
 
 namespace {
 
+ShardRun shard_run;
+
 void start_up() {
+  shard_settings = ShardSettings{};
+  shard_run = ShardRun{};
   CreateDefaultSeeds();
   substitution_matrix = int_directtable(32, 32);
   ComputeSubstitutionMatrix();
@@ -157,24 +162,30 @@ void process_record(int m, WorkPool* pool, bool strands_together) {
   if (mode != 0) StartStrand(features[1], 1, m, length, threshold, pool);
   if (mode != 1 && strands_together) pthread_join(features[0]->thread, nullptr);
   if (mode != 0) pthread_join(features[1]->thread, nullptr);
-  MergeRecord(features[0], features[1]);
+  MergeRecord(features[0], features[1], m, &shard_run);
 }
 
 void record_loop() {
   real_time_spent = static_cast<int>(std::time(nullptr));
   select_records();
   for (int k = 0; k < 4; k++) InitFeature(&features[k]);
-  const int strands = Parameters.strand_mode == 2 ? 2 : 1;
-  const int threads = thread_count > 0 ? thread_count : AvailableCores();
-  const ThreadPlan plan = PlanThreads(threads, strands, chunk_end - chunk_first);
-  WorkPool* pool = plan.pool_workers > 0 ? StartWorkPool(plan.pool_workers) : nullptr;
-  if (plan.records_together > 1) {
-    SearchRecordsTogether(chunk_first, chunk_end, plan.records_together, pool);
-    chunk_first = chunk_end;
+  if (shard_run.merging) {
+    real_time_spent -= static_cast<int>(merge_saved_lists(shard_settings, features[0], features[1],
+                                                          &results_first, &results_last));
+  } else {
+    const int strands = Parameters.strand_mode == 2 ? 2 : 1;
+    const int threads = thread_count > 0 ? thread_count : AvailableCores();
+    const ThreadPlan plan = PlanThreads(threads, strands, chunk_end - chunk_first);
+    WorkPool* pool = plan.pool_workers > 0 ? StartWorkPool(plan.pool_workers) : nullptr;
+    if (plan.records_together > 1) {
+      SearchRecordsTogether(chunk_first, chunk_end, plan.records_together, pool, &shard_run);
+      chunk_first = chunk_end;
+    }
+    for (; chunk_first < chunk_end; chunk_first++)
+      if (searches_record(shard_run, chunk_first))
+        process_record(chunk_first, pool, plan.strands_together);
+    StopWorkPool(pool);
   }
-  for (; chunk_first < chunk_end; chunk_first++)
-    process_record(chunk_first, pool, plan.strands_together);
-  StopWorkPool(pool);
   int group = Parameters.sort_group;
   if (group == 4 || group == 6 || group == 8) radixSortMA(&results_first, &results_last, 1 << 30, 1);
 }
@@ -184,16 +195,26 @@ void record_loop() {
 int run_moxil(int argc, char** argv) {
   start_up();
   read_command_line(argc, argv);
+  if (!shard_settings.save.empty() && dotplot_file != nullptr)
+    command_line_error("\"", "--dotplot", "\" cannot be used with --save: give it to --merge");
+  check_shard_options(shard_settings, &shard_run);
   configure();
   read_input();
   compute_statistics();
   check_score_range();
+  select_shard_records(shard_settings, seqdata[0].nbchunks, seqdata[0].chunkdefline,
+                       filename[0].c_str(), &shard_run);
   record_loop();
-  printResults(results_first);
-  if (dotplot_file != nullptr)
-    writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
-                     plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
-                     Parameters.output_limit);
+  if (shard_run.save_file != nullptr) {
+    save_shard_run(&shard_run, features[0], features[1],
+                   static_cast<int>(std::time(nullptr)) - real_time_spent);
+  } else {
+    printResults(results_first);
+    if (dotplot_file != nullptr)
+      writeDotplotFile(dotplot_file, dotplot_path, plotAxis(seqdata[0], filename[0]),
+                       plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
+                       Parameters.output_limit);
+  }
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
   printStatistics();
