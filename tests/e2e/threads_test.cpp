@@ -87,6 +87,7 @@ const std::vector<ThreadCase> cases = {
     {{"-d", "3", "-s", "81", FRAGMENTS, LAMBDA}, false},
     {{"-d", "1", LAMBDA, FRAGMENTS}, false},
     {{"-d", "2", "-r", "1", THREE, CAT}, true},
+    {{"-d", "2", "--records", "1,3", PIG, CAT}, false},
     // -O raises the threshold during assembly: chains and records assembled
     // ahead under a threshold since raised are done again
     {{"-d", "1", "-O", "2", PIG, CAT}, false},
