@@ -10,7 +10,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 moxil=${1:-$here/../build/moxil}
 [ $# -gt 0 ] && shift
-data=${MOXIL_DATA:-$here/../../shared/data}
+. "$here/data_dir.sh"
 [ -x "$moxil" ] || { echo "no moxil binary at $moxil (run make build)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian: time)" >&2; exit 1; }
 
@@ -32,7 +32,7 @@ cut_pieces() {
     }' "$1"
 }
 cut_pieces "$tmp/ecoli.fa" 1000 1000 > "$tmp/fragments.fa"
-cut_pieces "$data/dwv.fa" 16000 20 > "$tmp/short.fa"
+cut_pieces "$here/../examples/dwv.fa" 16000 20 > "$tmp/short.fa"
 
 timed() {
   name=$1
@@ -56,4 +56,4 @@ if command -v blastn > /dev/null; then
       '{ printf "%-28s / dc-megablast: wall %.2f  cpu %.2f  peak %.2f\n", run, $1 / $4, $2 / $5, $3 / $6 }'
   done
 fi
-timed moxil-16000x20-dwv "$moxil" "$@" -d 3 "$tmp/short.fa" "$data/dwv.fa"
+timed moxil-16000x20-dwv "$moxil" "$@" -d 3 "$tmp/short.fa" "$here/../examples/dwv.fa"
