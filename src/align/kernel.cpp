@@ -3,45 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "align/kernel_sweep.h"
+#include "core/feature.h"
 
 namespace {
 
 constexpr int MINF = KERNEL_MINUS_INFINITY;
 
-// One segment read from an anchor: letter i (i >= 1) is seq[origin + step * i].
-struct Segment {
-  const unsigned char* seq;
-  long origin;
-  int step;
-  const unsigned char* letter(int i) const { return seq + (origin + long{step} * i); }
-};
-
-// Where an extension records its best M cell: the cell (i1, i2) reports
-// anchor + step * i in each sequence.
-struct BestCell {
-  int* best;
-  int* pos1;
-  int* pos2;
-  int anchor1;
-  int anchor2;
-  int step;
-};
-
-// One call's lattice: the short and the long segment, the band and the floor.
-struct Sweep {
-  Segment shorter;
-  Segment longer;
-  int ns;
-  int nl;
-  int c;
-  int D;
-  int floor;
-  const int* const* matrix;
-  int gap_open;
-  int gap_extend;
-};
-
-// The four rows at the start of buffer01: current M, previous M, current I,
+// The four rows at the start of the buffer: current M, previous M, current I,
 // previous I.
 struct Rows {
   int* Mc;
@@ -50,9 +19,8 @@ struct Rows {
   int* Ip;
 };
 
-Rows initial_rows(int* buffer, int D, int c, const KernelScoring& scoring) {
+Rows initial_rows(int* buffer, int D, int c, int open, int ext) {
   Rows r{buffer, buffer + (D + 1), buffer + 2 * (D + 1), buffer + 3 * (D + 1)};
-  const int open = scoring.gap_open, ext = scoring.gap_extend;
   for (int k = 0; k <= D; ++k) {
     r.Mc[k] = r.Ic[k] = 0;  // every call starts from a fresh buffer's contents
     r.Mp[k] = MINF;
@@ -80,7 +48,7 @@ struct FixedScore {
 };
 
 template <bool ShortFirst, bool Track>
-inline void consider(int value, int iS, int iL, BestCell* bc) {
+inline void consider(int value, int iS, int iL, KernelBest* bc) {
   if (Track && value > *bc->best) {
     *bc->best = value;
     *bc->pos1 = bc->anchor1 + bc->step * (ShortFirst ? iS : iL);
@@ -114,7 +82,7 @@ void gap_values(Rows& r, int lo, int hi, int c, int open, int ext) {
 // Runs the sweep; on return r.Mp and r.Ip hold the last step computed.
 // Returns false when it gave up (only the start diagonal was left).
 template <bool ShortFirst, bool Track>
-bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
+bool run_sweep(const KernelSweep& w, const int* const* matrix, Rows& r, KernelBest* bc) {
   const int c = w.c, F = w.floor;
   int lo = 0, hi = w.D;
   for (int j = 0; j < w.ns; ++j) {
@@ -123,13 +91,15 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
     // Mp/Ip hold step j - 1 (the initial rows for j = 0), and M is written
     // only at the indices kmin..kmax that lie inside the rectangle.
     const int kmin = std::max(lo, c + j + 1 - w.ns), kmax = std::min(hi, c + w.nl - j - 1);
-    const FixedScore<!ShortFirst> fixed_long(w.matrix, w.longer.letter(j + 1));  // short-ahead arm, k < c
+    // short-ahead arm, k < c
+    const FixedScore<!ShortFirst> fixed_long(matrix, w.longer.letter(j + 1));
     for (int k = kmin; k < c; ++k) {
       const int iS = j + 1 + c - k;
       r.Mc[k] = fixed_long(w.shorter.letter(iS)) + std::max(r.Mp[k], r.Ip[k]);
       consider<ShortFirst, Track>(r.Mc[k], iS, j + 1, bc);
     }
-    const FixedScore<ShortFirst> fixed_short(w.matrix, w.shorter.letter(j + 1));  // corner and long-ahead arm
+    // corner and long-ahead arm
+    const FixedScore<ShortFirst> fixed_short(matrix, w.shorter.letter(j + 1));
     for (int k = c; k <= kmax; ++k) {
       const int iL = j + 1 + k - c;
       r.Mc[k] = fixed_short(w.longer.letter(iL)) + std::max(r.Mp[k], r.Ip[k]);
@@ -145,54 +115,78 @@ bool run_sweep(const Sweep& w, Rows& r, BestCell* bc) {
   return true;
 }
 
-// Orders the two segments short first and runs the sweep in the matching
-// orientation; the first segment is short only when strictly shorter.
-bool sweep_segments(const Segment& s1, int len1, const Segment& s2, int len2, int D,
-                    int floor, const KernelScoring& scoring, Rows& r, BestCell* bc) {
-  const int c = kernel_margin(scoring);
-  const int* const* m = scoring.matrix;
-  if (len1 < len2) {
-    Sweep w{s1, s2, len1, len2, c, D, floor, m, scoring.gap_open, scoring.gap_extend};
-    return bc ? run_sweep<true, true>(w, r, bc) : run_sweep<true, false>(w, r, bc);
-  }
-  Sweep w{s2, s1, len2, len1, c, D, floor, m, scoring.gap_open, scoring.gap_extend};
-  return bc ? run_sweep<false, true>(w, r, bc) : run_sweep<false, false>(w, r, bc);
+// Orders the two segments short first (the first segment is short only when
+// strictly shorter) and runs the sweep, in registers when the band allows.
+KernelRows sweep_segments(const KernelSegment& s1, int len1, const KernelSegment& s2, int len2,
+                          int D, int floor, KernelBest* bc, const KernelScoring& scoring,
+                          int* rows) {
+  const bool first_short = len1 < len2;
+  const KernelSweep w{first_short ? s1 : s2, first_short ? s2 : s1, std::min(len1, len2),
+                      std::max(len1, len2), kernel_margin(scoring), D, floor, first_short,
+                      scoring.gap_open, scoring.gap_extend};
+  const KernelScores* scores = scoring.vector_scores;
+  if (scores && scores->ready && kernel_avx2_available() &&
+      kernel_avx2_fits(w, BUFFER01_SIZE + 1L))  // rows: a context's buffer01
+    return kernel_sweep_avx2(w, *scores, rows, bc);
+  return kernel_sweep_plain(w, scoring.matrix, rows, bc);
 }
 
-int extend(const Segment& s1, int room1, const Segment& s2, int room2, int X, BestCell* bc,
-           const KernelScoring& scoring, int* rows) {
-  const int c = kernel_margin(scoring), D = 2 * c;
-  Rows r = initial_rows(rows, D, c, scoring);
-  if (!sweep_segments(s1, room1, s2, room2, D, -X, scoring, r, bc)) return -X;
-  return r.Mp[c];
+int extend(const KernelSegment& s1, int room1, const KernelSegment& s2, int room2, int X,
+           KernelBest* bc, const KernelScoring& scoring, int* rows) {
+  const int D = 2 * kernel_margin(scoring);
+  const KernelRows r = sweep_segments(s1, room1, s2, room2, D, -X, bc, scoring, rows);
+  return r.finished ? r.M[kernel_margin(scoring)] : -X;
 }
 
 }  // namespace
+
+KernelRows kernel_sweep_plain(const KernelSweep& w, const int* const* matrix, int* buffer,
+                              KernelBest* bc) {
+  Rows r = initial_rows(buffer, w.D, w.c, w.gap_open, w.gap_extend);
+  bool finished;
+  if (w.short_first)
+    finished = bc ? run_sweep<true, true>(w, matrix, r, bc) : run_sweep<true, false>(w, matrix, r, bc);
+  else
+    finished = bc ? run_sweep<false, true>(w, matrix, r, bc) : run_sweep<false, false>(w, matrix, r, bc);
+  return KernelRows{r.Mp, r.Ip, finished};
+}
+
+void kernel_score_tables(const int* const* matrix, KernelScores* scores) {
+  scores->ready = true;
+  scores->small = true;
+  for (int a = 0; a < 32; ++a)
+    for (int b = 0; b < 32; ++b) {
+      const int x = matrix[a][b];
+      scores->first[a * 32 + b] = scores->second[b * 32 + a] = x;
+      scores->first8[a * 32 + b] = scores->second8[b * 32 + a] = static_cast<signed char>(x);
+      if (x < -128 || x > 127) scores->small = false;
+    }
+}
 
 int alignment_SG_score_Border(const unsigned char* seq1, int from1, int len1,
                               const unsigned char* seq2, int from2, int len2, int limit,
                               const KernelScoring& scoring, int* rows) {
   const int c = kernel_margin(scoring), diff = std::abs(len1 - len2), D = diff + 2 * c;
-  Rows r = initial_rows(rows, D, c, scoring);
-  const Segment a{seq1, from1 - 1L, 1}, b{seq2, from2 - 1L, 1};
-  if (!sweep_segments(a, len1, b, len2, D, -limit, scoring, r, nullptr)) return -limit;
-  return std::max(r.Mp[c + diff], r.Ip[c + diff]);
+  const KernelSegment a{seq1, from1 - 1L, 1}, b{seq2, from2 - 1L, 1};
+  const KernelRows r = sweep_segments(a, len1, b, len2, D, -limit, nullptr, scoring, rows);
+  if (!r.finished) return -limit;
+  return std::max(r.M[c + diff], r.I[c + diff]);
 }
 
 int left_alignment_SG_score_Border(const unsigned char* seq1, int start1, int room1,
                                    const unsigned char* seq2, int start2, int room2, int X,
                                    int* best, int* new_start1, int* new_start2,
                                    const KernelScoring& scoring, int* rows) {
-  BestCell bc{best, new_start1, new_start2, start1, start2, -1};
-  return extend(Segment{seq1, start1, -1}, room1, Segment{seq2, start2, -1}, room2, X, &bc,
-                scoring, rows);
+  KernelBest bc{best, new_start1, new_start2, start1, start2, -1};
+  return extend(KernelSegment{seq1, start1, -1}, room1, KernelSegment{seq2, start2, -1}, room2, X,
+                &bc, scoring, rows);
 }
 
 int right_alignment_SG_score_Border(const unsigned char* seq1, int end1, int room1,
                                     const unsigned char* seq2, int end2, int room2, int X,
                                     int* best, int* new_end1, int* new_end2,
                                     const KernelScoring& scoring, int* rows) {
-  BestCell bc{best, new_end1, new_end2, end1, end2, 1};
-  return extend(Segment{seq1, end1 - 1L, 1}, room1, Segment{seq2, end2 - 1L, 1}, room2, X, &bc,
-                scoring, rows);
+  KernelBest bc{best, new_end1, new_end2, end1, end2, 1};
+  return extend(KernelSegment{seq1, end1 - 1L, 1}, room1, KernelSegment{seq2, end2 - 1L, 1}, room2,
+                X, &bc, scoring, rows);
 }

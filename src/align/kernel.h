@@ -28,13 +28,18 @@
 // depends on its own inputs alone, never on the calls made before it.
 #pragma once
 
+struct KernelScores;
+
 // What the kernel scores with: the 32 x 32 substitution scores, the gap costs
-// and the band half-width delta.
+// and the band half-width delta; with the same scores in the flat form of
+// kernel_sweep.h (filled), the band is swept in vector registers where the
+// processor and the band allow.
 struct KernelScoring {
   const int* const* matrix;
   int gap_open;
   int gap_extend;
   int delta;
+  const KernelScores* vector_scores = nullptr;
 };
 
 // Stored for cells that cannot be reached or were pruned.

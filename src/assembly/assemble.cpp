@@ -28,9 +28,11 @@ struct Assembly {
   KernelScoring scoring;
 };
 
-// The run's scoring as the kernel takes it.
-KernelScoring run_scoring() {
-  return {substitution_matrix, Parameters.gap_open, Parameters.gap_extend, delta};
+// The run's scoring as the kernel takes it, with the context's flat copy of
+// the scores for the vector sweep.
+KernelScoring run_scoring(const Feature* feature) {
+  return {substitution_matrix, Parameters.gap_open, Parameters.gap_extend, delta,
+          feature->kernel_scores};
 }
 
 // Tuple geometry while the diagonal still carries the scan's diag_shift.
@@ -68,7 +70,11 @@ void resolve_overlaps(const Assembly& a, tuple* x, tuple* y) {
   ResolveOverlaps(x, y, a.feature->diag_shift, a.feature->held);
 }
 
-void free_one(const Assembly& a, tuple* prev, tuple* t) { FreeTupleRange(a.cell, prev, t, t); }
+void free_range(const Assembly& a, tuple* prev, tuple* first, tuple* last) {
+  FreeTupleRange(a.cell, prev, first, last, &a.feature->tuple_pool);
+}
+
+void free_one(const Assembly& a, tuple* prev, tuple* t) { free_range(a, prev, t, t); }
 
 // The tuple before `target` in the chain that continues from `from`.
 tuple* before(tuple* from, const tuple* target) {
@@ -109,7 +115,7 @@ bool try_merge(const Assembly& a, Group& g, tuple* B) {
     const int JBC = join(a, B, C, sC + xdrop);
     if (int64_t{JAC} + sC > int64_t{J} + sB + JBC + sC) {
       resolve_overlaps(a, g.A, C);
-      FreeTupleRange(a.cell, g.A, B, before(B, C));
+      free_range(a, g.A, B, before(B, C));
       return true;
     }
   }
@@ -204,7 +210,7 @@ void DumpTuple(const tuple* t, HeldOutput* held) {
 
 void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
                        const unsigned char* s2, int L2, Feature* feature) {
-  const Assembly a{cell, s1, L1, s2, L2, feature, run_scoring()};
+  const Assembly a{cell, s1, L1, s2, L2, feature, run_scoring(feature)};
   if (!cell->tuples) return;
   Group g{cell->tuples, cell->tuples, score(a, cell->tuples), nullptr, 0};
   // Invariant: F is the cell's first tuple, F .. A is the current group with
@@ -222,7 +228,7 @@ void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
     if (g.S > feature->min_score)  // B starts a new group
       finish(a, g.F, g.A, nullptr, g.S);
     else
-      FreeTupleRange(cell, nullptr, g.F, g.A);
+      FreeTupleRange(cell, nullptr, g.F, g.A, &feature->tuple_pool);
     g = Group{B, B, sB, nullptr, 0};
   }
   finish(a, g.F, g.A, nullptr, g.S);
@@ -231,7 +237,7 @@ void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
 void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, int S,
                      const unsigned char* s1, int L1, const unsigned char* s2, int L2,
                      Feature* feature) {
-  const Assembly a{cell, s1, L1, s2, L2, feature, run_scoring()};
+  const Assembly a{cell, s1, L1, s2, L2, feature, run_scoring(feature)};
   const int shift = feature->diag_shift, W = chain_span, xdrop = Parameters.xdrop;
   int start1v = start1(first, shift), start2v = start2(first);
   int end1v = end1(last, shift), end2v = end2(last);
@@ -266,7 +272,7 @@ void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, in
     accepted = E2 > Parameters.min_entropy;
   }
   if (!accepted) {
-    FreeTupleRange(cell, prev, first, last);
+    FreeTupleRange(cell, prev, first, last, &feature->tuple_pool);
     return;
   }
   if (estimate_left) T += extend_left(a, first, &start1v, &start2v);

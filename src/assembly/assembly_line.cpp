@@ -18,6 +18,7 @@
 #include "core/held_output.h"
 #include "core/ma.h"
 #include "core/tuple.h"
+#include "core/tuple_pool.h"
 #include "core/work_pool.h"
 
 namespace {
@@ -57,6 +58,7 @@ struct ChainJob {
   std::vector<Chain> chains;
   std::vector<ClassCount> classes;  // by chain, in chain order
   std::vector<HeldOutput> held;     // of the chains that wrote messages
+  tuple* released = nullptr;        // tuples the assemblies dropped, for the owner's pool
   int64_t ntuples = 0;
   int64_t cpu_us = 0;
   std::atomic<bool> done{false};
@@ -68,11 +70,11 @@ int64_t thread_cpu_us() {
   return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-tuple* copy_chain(const tuple* t) {
+tuple* copy_chain(const tuple* t, TuplePool* pool) {
   tuple* head = nullptr;
   tuple** tail = &head;
   for (; t; t = t->next) {
-    *tail = CreateTuple(t->pos, t->diag, t->size);
+    *tail = PoolTuple(pool, t->pos, t->diag, t->size);
     tail = &(*tail)->next;
   }
   return head;
@@ -99,10 +101,10 @@ void free_scratch(Feature* f) {
   std::free(f);
 }
 
-void free_alignments(MA* ma) {
+void free_alignments(MA* ma, TuplePool* pool) {
   while (ma) {
     MA* next = ma->next;
-    FreeTuples(ma->tuples);
+    PoolReleaseTuples(pool, ma->tuples);
     std::free(ma);
     ma = next;
   }
@@ -152,6 +154,10 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
   f->diag_shift = owner->diag_shift;
   f->reverse = owner->reverse;
   f->chunk1 = owner->chunk1;
+  f->kernel_scores = owner->kernel_scores;  // read only
+  // The tuples dropped here belong to the owner's pool: they are gathered
+  // in the scratch pool's free list and go back with the results.
+  f->tuple_pool = TuplePool{};
   HeldOutput held;
   for (Chain& c : job->chains) {
     f->chunk2 = c.chunk2;
@@ -179,6 +185,8 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
     }
   }
   f->held = nullptr;
+  job->released = f->tuple_pool.free_tuples;
+  f->tuple_pool = TuplePool{};
 }
 
 void run_job(AssemblyLine* line, ChainJob* job) {
@@ -243,11 +251,11 @@ void commit(AssemblyLine* line, ChainJob* job) {
         else
           WriteHeldOutput(held, result_stream());
       }
-      FreeTuples(c.spare);
+      PoolReleaseTuples(&f->tuple_pool, c.spare);
     } else {
       // A threshold raised since the hand-over, or raised by this chain: its
       // assembly at its turn, from the copy, under the owner's own state.
-      free_alignments(c.ma_first);
+      free_alignments(c.ma_first, &f->tuple_pool);
       if (!c.spare) std::abort();  // a copy is kept whenever a raise is possible
       TupleList cell{nullptr, c.spare};
       const int chunk2 = f->chunk2;
@@ -257,6 +265,7 @@ void commit(AssemblyLine* line, ChainJob* job) {
     }
     line->uncommitted_tuples -= c.ntuples;
   }
+  PoolReleaseTuples(&f->tuple_pool, job->released);
   f->cpu.align += job->cpu_us;
   delete job;
 }
@@ -308,7 +317,7 @@ void HandChainToLine(AssemblyLine* line, tuple* tuples, const unsigned char* s2,
   // A copy only when the candidates not yet committed, this chain's
   // included, could take a class count past the limit.
   if (largest_class_count(f) + line->uncommitted_tuples + c.ntuples > Parameters.output_limit)
-    c.spare = copy_chain(tuples);
+    c.spare = copy_chain(tuples, &line->owner->tuple_pool);
   line->uncommitted_tuples += c.ntuples;
   job->ntuples += c.ntuples;
   job->chains.push_back(c);

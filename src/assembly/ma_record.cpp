@@ -40,7 +40,10 @@ MA* CreateMA(int left1, int left2, int right1, int right2, TupleList* tl, tuple*
   return ma;
 }
 
-void FreeTupleRange(TupleList* tl, tuple* prev, tuple* first, tuple* last) {
+void FreeTupleRange(TupleList* tl, tuple* prev, tuple* first, tuple* last, TuplePool* pool) {
   UnlinkRange(tl, prev, last);
-  FreeTuples(first);
+  if (pool)
+    PoolReleaseTuples(pool, first);
+  else
+    FreeTuples(first);
 }

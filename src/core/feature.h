@@ -8,11 +8,14 @@
 
 #include <cstdint>
 
+#include "core/diag_tables.h"
 #include "core/ma.h"
 #include "core/tuple.h"
+#include "core/tuple_pool.h"
 
 struct AvlTree;
 struct HeldOutput;
+struct KernelScores;
 struct QueueCell;
 struct WorkPool;
 
@@ -81,6 +84,10 @@ struct Feature {
   MA* ma_last;
   pthread_t thread;
   int* buffer01;  // BUFFER01_SIZE + 1 ints, zero-filled once: the gapped kernel's rows
+  // The substitution scores in the kernel's flat form, filled when a scan starts.
+  KernelScores* kernel_scores;
+  DiagTables diag_tables;  // kept from one scan to the next
+  TuplePool tuple_pool;    // the tuples and chain cells of this context
   ChainState chains;
   RegroupState regroup;
   TrinucTables trinuc;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/config.h"
+#include "align/kernel_sweep.h"
 #include "core/fatal.h"
 #include "postproc/avl.h"
 
@@ -14,6 +15,8 @@ void InitFeature(Feature** destination) {
   allocate_kernel_rows(BUFFER01_SIZE, feature);
   CreateCountMA(feature);
   feature->trinuc.pairs = int_directtable(64, 64);
+  feature->kernel_scores = static_cast<KernelScores*>(std::calloc(1, sizeof(KernelScores)));
+  if (feature->kernel_scores == nullptr) allocation_error("feature", "InitFeature()");
   feature->regroup.tree = static_cast<AvlTree*>(std::calloc(1, sizeof(AvlTree)));
   if (feature->regroup.tree == nullptr) allocation_error("feature", "InitFeature()");
   *destination = feature;

@@ -17,6 +17,7 @@
 #include "core/held_output.h"
 #include "core/ma.h"
 #include "core/tuple.h"
+#include "core/tuple_pool.h"
 #include "driver/feature.h"
 #include "driver/options.h"
 #include "driver/run.h"
@@ -150,10 +151,10 @@ bool same_as_in_turn(const Feature* alone, const int* before, int threshold) {
   return true;
 }
 
-void free_alignments(MA* ma) {
+void free_alignments(MA* ma, TuplePool* pool) {
   while (ma) {
     MA* next = ma->next;
-    FreeTuples(ma->tuples);
+    PoolReleaseTuples(pool, ma->tuples);
     std::free(ma);
     ma = next;
   }
@@ -237,7 +238,7 @@ void merge_oldest(RecordLoop& loop) {
       add_counts(features[k], f);
       WriteHeldOutput(run->held[k], result_stream());
     } else {
-      free_alignments(f->ma_first);
+      free_alignments(f->ma_first, &f->tuple_pool);
       f->ma_first = f->ma_last = nullptr;
       run->held[k] = HeldOutput{};
       search_in_turn(k, *run, loop.pool);

@@ -2,6 +2,7 @@
 // alignments of one strand of one first-file record.
 #include <pthread.h>
 
+#include "align/kernel_sweep.h"
 #include "core/feature.h"
 #include "core/config.h"
 #include "driver/run.h"
@@ -34,6 +35,7 @@ void scan(Feature* f, ChainSink& assembler, const ScanSettings& settings) {
 
 void* worker(void* arg) {
   Feature* f = static_cast<Feature*>(arg);
+  kernel_score_tables(substitution_matrix, f->kernel_scores);  // what assembly scores with
   ScanSettings settings = RunScanSettings();
   settings.dot_budget = RecordDotBudget(f->chunk1);
   if (f->pool) {  // chains assembled by the pool, committed in scan order

@@ -17,8 +17,8 @@ namespace {
 
 constexpr double LN2 = 0.6931471805599453;
 
-void freeAlignment(MA* ma) {
-  FreeTuples(ma->tuples);
+void freeAlignment(MA* ma, TuplePool* pool) {
+  PoolReleaseTuples(pool, ma->tuples);
   free(ma);
 }
 
@@ -101,7 +101,7 @@ void filterAlignments(Feature* feature, const unsigned char* seq,
   while (ma) {
     MA* next = ma->next;
     if (testAlignment(feature, ma, seq, data2 + chunkstart2[ma->chunk2])) {
-      freeAlignment(ma);
+      freeAlignment(ma, &feature->tuple_pool);
     } else {
       if (kept_last) kept_last->next = ma;
       else kept_first = ma;

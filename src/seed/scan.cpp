@@ -20,16 +20,8 @@ void initialise_deltashift(int delta) {
   for (int i = 1; i < n; i++) gv_delta_shift[i] = (i % 2 ? -1 : 1) * ((i + 1) / 2);
 }
 
-static TupleList* NewCell(const char* variable) {
-  TupleList* tl = (TupleList*)std::malloc(sizeof(TupleList));
-  if (!tl) allocation_error(variable, "CreateTupleList()");
-  tl->next = nullptr;
-  tl->tuples = nullptr;
-  return tl;
-}
-
 void StartChain(tuple* t, Feature* feature) {
-  TupleList* cell = NewCell("_tl_tmp");
+  TupleList* cell = PoolCell(&feature->tuple_pool);
   cell->tuples = t;
   feature->chains.tuple_last->next = cell;
   feature->chains.tuple_last = cell;
@@ -41,6 +33,17 @@ void FreeTupleListCell(TupleList*& cur, TupleList* prev, TupleList*& last) {
   FreeTuples(cur->tuples);
   if (last == cur) last = prev;
   std::free(cur);
+  cur = next;
+}
+
+// FreeTupleListCell for the cells and tuples of the context's pool.
+static void ReleaseTupleListCell(TuplePool* pool, TupleList*& cur, TupleList* prev,
+                                 TupleList*& last) {
+  TupleList* next = cur->next;
+  prev->next = next;
+  PoolReleaseTuples(pool, cur->tuples);
+  if (last == cur) last = prev;
+  PoolReleaseCell(pool, cur);
   cur = next;
 }
 
@@ -87,7 +90,7 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
     PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
     sink.take(cur, s1, L1, s2, L2);
-    FreeTupleListCell(cur, prev, feature->chains.tuple_last);
+    ReleaseTupleListCell(&feature->tuple_pool, cur, prev, feature->chains.tuple_last);
   }
 }
 
@@ -130,8 +133,8 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
     ScanRecord<ScanKind::Two>(st, chunkstart2[c], s2total, feature);
     feature->chunk2 += 1;
   }
-  std::free(st.used);
   EndScan(st, feature);
+  std::free(st.used);
   return 0;
 }
 
@@ -170,15 +173,9 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
                  [&](int s, Feature* counts) {
                    return CreateKeyList(s1, L1, st.cfg.seeds, s, st.cfg.trim, counts);
                  });
-  const size_t slots = (size_t)st.mask + 1;
-  st.pos = (int*)std::malloc(slots * sizeof(int));
-  if (!st.pos) allocation_error("last_tuple_pos_with_diag", "errmessage()");
-  st.ptr = (tuple**)std::malloc(slots * sizeof(tuple*));
-  if (!st.ptr) allocation_error("last_tuple_ptr_with_diag", "errmessage()");
-  for (size_t i = 0; i < slots; i++) {
-    st.pos[i] = -1;
-    st.ptr[i] = nullptr;
-  }
+  ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);
+  st.pos = feature->diag_tables.pos;
+  st.ptr = feature->diag_tables.ptr;
   feature->chains.diag_mask = st.mask;
   feature->chains.last_tuple_pos_with_diag = st.pos;
   feature->chains.last_tuple_ptr_with_diag = st.ptr;
@@ -188,8 +185,11 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
 void EndScan(ScanState& st, Feature* feature) {
   feature->chains.last_tuple_pos_with_diag = nullptr;
   feature->chains.last_tuple_ptr_with_diag = nullptr;
-  std::free(st.pos);
-  std::free(st.ptr);
+  // The tables are left clear for the next scan: the slots recorded in the
+  // last record, or (list overflowed, or a self scan without list) all of
+  // this scan's slots.
+  if (!st.used) st.nused = DIAG_USED_SIZE;
+  ResetDiagonals(st);
   for (int s = 0; s < st.cfg.seeds.nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
   std::free(feature->chains.tuple_first);

@@ -26,8 +26,9 @@ struct ScanSettings {
   int dot_budget;            // progress dots of this record's scan
 };
 
-// Tuples (CreateTuple) and chain cells (CreateTupleList) come from malloc and
-// are released with free.
+// The scans take tuples and chain cells from the context's pool
+// (core/tuple_pool.h) and the hand-over returns them there; CreateTuple,
+// CreateTupleList and FreeTupleListCell are the malloc and free forms.
 
 // Neighbour-diagonal order 0, -1, +1, ..., -delta, +delta (2 delta + 1 entries).
 extern int* gv_delta_shift;

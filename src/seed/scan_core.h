@@ -93,7 +93,7 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
   tuple* t = st.ptr[p & st.mask];
   if (!t) {
     f->counters.nb_chains_built += 1;
-    t = CreateTuple(st.pos[p & st.mask], p, st.cfg.min_span);
+    t = PoolTuple(&f->tuple_pool, st.pos[p & st.mask], p, st.cfg.min_span);
     StartChain(t, f);
     st.ptr[p & st.mask] = t;
   }
@@ -108,7 +108,7 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
       return;
     }
   }
-  tuple* n = CreateTuple(e2, d, w);
+  tuple* n = PoolTuple(&f->tuple_pool, e2, d, w);
   last->next = n;
   st.ptr[d & st.mask] = n;
   RecordHit<K>(st, d, e2);
@@ -125,7 +125,7 @@ inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
   if (left + right > f->min_score) {
     f->counters.nb_single_hit_ext += 1;
     f->counters.nb_chains_built += 1;
-    tuple* t = CreateTuple(end, d, end - start);
+    tuple* t = PoolTuple(&f->tuple_pool, end, d, end - start);
     StartChain(t, f);
     st.ptr[d & st.mask] = t;
     RecordHit<K>(st, d, end);

@@ -77,12 +77,12 @@ std::string Mutate(std::string s, unsigned seed) {
 // its tuples on the record being scanned, and nothing reaches assembly.
 struct RecordingSink final : ChainSink {
   std::vector<int> records;  // chunk2 of each chain, in hand-over order
-  const Feature* f = nullptr;
+  Feature* f = nullptr;
   int tuples = 0;
   void take(TupleList* cell, const unsigned char*, int, const unsigned char*, int) override {
     records.push_back(f->chunk2);
     for (tuple* t = cell->tuples; t; t = t->next) tuples += 1;
-    FreeTuples(cell->tuples);
+    PoolReleaseTuples(&f->tuple_pool, cell->tuples);
     cell->tuples = nullptr;
   }
 };
@@ -142,6 +142,51 @@ TEST_F(ScanFixture, TwoSequencesEveryHitOfEveryRecord) {
   EXPECT_TRUE(homology);
   EXPECT_EQ(f->chains.tuple_first, nullptr);
   EXPECT_EQ(f->chains.last_tuple_ptr_with_diag, nullptr);
+}
+
+// A context keeps its diagonal tables and its tuple pool for the next scan:
+// that scan finds what a fresh context finds, whether the scan before it
+// recorded few diagonals or overflowed the recorded list (which clears all
+// its slots), and whether the next record needs fewer slots or more.
+TEST_F(ScanFixture, ReusedContextFindsWhatAFreshOneFinds) {
+  const std::string second = RandomText(1200, 21);
+  const std::vector<unsigned char> s2 = Encode(second);
+  const int size = 1200, start = 0;
+  struct Case {
+    const char* seed;  // "##": 16 keys, hits on most diagonals
+    int before, next;
+  };
+  for (Case c : {Case{"##", 300, 1200}, Case{"##", 1200, 300}, Case{"####", 300, 17000}}) {
+    SetSeeds({c.seed});
+    const std::vector<unsigned char> a = Encode(Mutate(second.substr(0, std::min(c.before, 1200)), 22));
+    const std::vector<unsigned char> b = Encode(Mutate(RandomText(c.next, 23).replace(0, 600, second.substr(300, 600)), 24));
+    auto scan = [&](Feature* g, const std::vector<unsigned char>& s1) {
+      testing::internal::CaptureStderr();
+      AssemblySink sink(g);
+      ScanTwoSequences(s1.data(), (int)s1.size() - 1, s2.data(), size, 1, &size, &start,
+                       RunScanSettings(), g, sink);
+      testing::internal::GetCapturedStderr();
+    };
+    auto found = [](const MA* m) {
+      std::vector<std::vector<int>> v;
+      for (; m; m = m->next) v.push_back({m->left1, m->left2, m->right1, m->right2, m->score});
+      return v;
+    };
+    Feature* reused = nullptr;
+    Feature* fresh = nullptr;
+    InitFeature(&reused);
+    InitFeature(&fresh);
+    reused->min_score = fresh->min_score = 40;
+    scan(reused, a);
+    const int hits_before = reused->counters.nb_single_hit;
+    MA* last = reused->ma_last;
+    scan(reused, b);
+    scan(fresh, b);
+    EXPECT_EQ(found(last ? last->next : reused->ma_first), found(fresh->ma_first)) << c.before << " then " << c.next;
+    EXPECT_EQ(reused->counters.nb_single_hit - hits_before, fresh->counters.nb_single_hit);
+    EXPECT_EQ(hits_before > DIAG_USED_SIZE, c.before == 1200);
+    EXPECT_EQ(reused->diag_tables.slots > 32768, c.next > 1200);
+  }
 }
 
 TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {

@@ -1,0 +1,38 @@
+#include "core/diag_tables.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/fatal.h"
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+void* table(size_t bytes, const char* variable) {
+  void* p = nullptr;
+  if (bytes >= HUGE_PAGE) {
+    bytes = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    p = std::aligned_alloc(HUGE_PAGE, bytes);
+    if (p) madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without it the pages stay small
+  } else {
+    p = std::malloc(bytes);
+  }
+  if (!p) allocation_error(variable, "errmessage()");
+  return p;
+}
+
+}  // namespace
+
+void ReadyDiagTables(DiagTables* t, size_t slots) {
+  if (t->slots >= slots) return;
+  std::free(t->pos);
+  std::free(t->ptr);
+  t->pos = static_cast<int*>(table(slots * sizeof(int), "last_tuple_pos_with_diag"));
+  t->ptr = static_cast<tuple**>(table(slots * sizeof(tuple*), "last_tuple_ptr_with_diag"));
+  std::memset(t->pos, 0xff, slots * sizeof(int));  // -1
+  for (size_t i = 0; i < slots; i++) t->ptr[i] = nullptr;
+  t->slots = slots;
+}

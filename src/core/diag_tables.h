@@ -1,0 +1,21 @@
+// The diagonal tables of a strand context (the last hit's S2 end and the
+// tuple later hits walk from, per slot), kept from one scan to the next.
+// Between scans every slot is clear (-1, none), so a scan that needs no
+// more slots than the tables hold neither allocates nor clears them; each
+// scan clears what it touched before it ends.
+#pragma once
+
+#include <cstddef>
+
+#include "core/tuple.h"
+
+struct DiagTables {
+  int* pos;
+  tuple** ptr;
+  size_t slots;
+};
+
+// Makes the tables hold at least `slots` clear slots. Tables of 2 MiB and
+// more are asked for in huge pages, which the scan's scattered slot reads
+// need far fewer address translations for.
+void ReadyDiagTables(DiagTables* tables, size_t slots);
