@@ -2,6 +2,8 @@
 // statistics, then the record loop with one worker thread per strand.
 #include "driver/run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +51,11 @@ void reserve_standard_descriptors() {
 ShardRun shard_run;
 
 void start_up() {
+  // Large work buffers (the kernel rows of every context) always come from
+  // fresh zero pages and go back when freed: a threshold that followed the
+  // sizes freed would serve them from the heap, cleared and resident, once
+  // contexts come and go with many threads.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   reserve_standard_descriptors();
   shard_settings = ShardSettings{};
   shard_run = ShardRun{};
