@@ -3,8 +3,6 @@
 #include <time.h>
 
 #include <condition_variable>
-#include <cstdint>
-#include <cstdlib>
 #include <mutex>
 
 #include "core/feature.h"
@@ -23,32 +21,32 @@ struct Builds {
   std::condition_variable changed;
   int finished = 0;
   int64_t cpu_us = 0;
-  int removed = 0;
+  int64_t removed = 0;
 };
 
 }  // namespace
 
 void CreateKeyLists(int nbseeds, KeyList* index, WorkPool* pool, Feature* feature,
-                    const std::function<KeyList(int seed, Feature* counts)>& build) {
+                    const std::function<KeyList(int seed, int64_t* keys_removed)>& build) {
   if (!pool || nbseeds == 1) {
-    for (int s = 0; s < nbseeds; s++) index[s] = build(s, feature);
+    for (int s = 0; s < nbseeds; s++) index[s] = build(s, &feature->counters.nb_keys_removed);
     return;
   }
   Builds builds;
   for (int s = 1; s < nbseeds; s++) {
     SubmitTask(pool, [&builds, &build, index, s] {
       const int64_t start = thread_cpu_us();
-      Feature counters{};  // only its removed-key count is written
-      index[s] = build(s, &counters);
+      int64_t removed = 0;
+      index[s] = build(s, &removed);
       const int64_t spent = thread_cpu_us() - start;
       std::lock_guard<std::mutex> hold(builds.lock);
-      builds.removed += counters.counters.nb_keys_removed;
+      builds.removed += removed;
       builds.cpu_us += spent;
       builds.finished += 1;
       builds.changed.notify_all();  // under the lock: `builds` lives until the last one
     });
   }
-  index[0] = build(0, feature);
+  index[0] = build(0, &feature->counters.nb_keys_removed);
   std::unique_lock<std::mutex> hold(builds.lock);
   while (builds.finished < nbseeds - 1) {
     hold.unlock();

@@ -1,6 +1,7 @@
 // The key indexes of all seeds over one sequence, built side by side.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "seed/key_list.h"
@@ -8,10 +9,9 @@
 struct Feature;
 struct WorkPool;
 
-// index[s] = build(s, counts) for the seeds s < nbseeds: seed 0 in the
-// calling thread with counts = feature, the others by the pool's workers
-// (when there is a pool) each with a context of its own for the counts. The
-// keys removed add up in the feature's counters, the workers' CPU time in
-// its pre-processing time.
+// index[s] = build(s, keys_removed) for the seeds s < nbseeds: seed 0 in the
+// calling thread, the others by the pool's workers when there is a pool;
+// each build writes only its own seed's tables. The keys removed add up in
+// the feature's counters, the workers' CPU time in its pre-processing time.
 void CreateKeyLists(int nbseeds, KeyList* index, WorkPool* pool, Feature* feature,
-                    const std::function<KeyList(int seed, Feature* counts)>& build);
+                    const std::function<KeyList(int seed, int64_t* keys_removed)>& build);

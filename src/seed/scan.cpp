@@ -170,8 +170,9 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   st.sink = &sink;
   feature->cpu.mark = cpu_clock_us();
   CreateKeyLists(st.cfg.seeds.nbseeds, st.index, feature->pool, feature,
-                 [&](int s, Feature* counts) {
-                   return CreateKeyList(s1, L1, st.cfg.seeds, s, st.cfg.trim, counts);
+                 [&](int s, int64_t* keys_removed) {
+                   return CreateKeyListIn(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ,
+                                          &feature->key_tables[s], keys_removed);
                  });
   ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);
   st.pos = feature->diag_tables.pos;
