@@ -265,19 +265,12 @@ void SearchRecordsTogether(int first, int end, int together, WorkPool* pool, Sha
   loop.shard = shard;
   loop.together = together;
   int next = first;
-  bool too_short = false;
   for (;;) {
     while (next < end && !searches_record(*shard, next)) next++;
     std::unique_lock<std::mutex> hold(loop.lock);
-    // Start records while there is room; records after a too short one are
-    // never started, as the one-at-a-time loop ends there.
-    while (!too_short && next < end && !loop.in_turn && loop.running < loop.together &&
+    while (next < end && !loop.in_turn && loop.running < loop.together &&
            (loop.running == 0 ||
             loop.memory + record_memory(seqdata[0].chunksize[next]) <= RECORD_MEMORY_BUDGET)) {
-      if (seqdata[0].chunksize[next] < min_span) {
-        too_short = true;
-        break;
-      }
       hold.unlock();
       start_record(loop, next++);
       while (next < end && !searches_record(*shard, next)) next++;
@@ -285,11 +278,9 @@ void SearchRecordsTogether(int first, int end, int together, WorkPool* pool, Sha
     }
     if (loop.runs.empty()) {
       hold.unlock();
-      if (too_short) CheckRecordLength(next);
       if (next == end) break;
       // One at a time from here on: the class counts of every record
       // before are known when it starts.
-      CheckRecordLength(next);
       const int threshold = RecordThreshold(next);
       const int length = seqdata[0].chunksize[next];
       for (int k = 0; k < 2; k++)

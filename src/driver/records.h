@@ -32,8 +32,8 @@ void MergeRecord(Feature* forward, Feature* reverse, int m, ShardRun* shard);
 // Fails like the record loop when record m is too short to be indexed.
 void CheckRecordLength(int m);
 
-// Searches the records of first .. end - 1 that `shard` selects, up to
-// `together` at a time, each in
+// Searches the records of first .. end - 1 that `shard` selects (none too
+// short to be indexed), up to `together` at a time, each in
 // contexts of its own, and merges their results in record order exactly as
 // one record after the other would. The counters add up in features[0] and
 // [1]; the messages of a record are written when it is merged.

@@ -217,18 +217,24 @@ void record_loop() {
     real_time_spent -= static_cast<int>(merge_saved_lists(shard_settings, features[0], features[1],
                                                           &results_first, &results_last));
   } else {
+    // The records before the first one too short to be indexed are
+    // searched; the run then ends with its error, the pool stopped.
+    int end = chunk_first;
+    while (end < chunk_end && !(searches_record(shard_run, end) && seqdata[0].chunksize[end] < min_span))
+      end++;
     const int strands = Parameters.strand_mode == 2 ? 2 : 1;
     const int threads = thread_count > 0 ? thread_count : AvailableCores();
-    const ThreadPlan plan = PlanThreads(threads, strands, chunk_end - chunk_first);
+    const ThreadPlan plan = PlanThreads(threads, strands, end - chunk_first);
     WorkPool* pool = plan.pool_workers > 0 ? StartWorkPool(plan.pool_workers) : nullptr;
     if (plan.records_together > 1) {
-      SearchRecordsTogether(chunk_first, chunk_end, plan.records_together, pool, &shard_run);
-      chunk_first = chunk_end;
+      SearchRecordsTogether(chunk_first, end, plan.records_together, pool, &shard_run);
+      chunk_first = end;
     }
-    for (; chunk_first < chunk_end; chunk_first++)
+    for (; chunk_first < end; chunk_first++)
       if (searches_record(shard_run, chunk_first))
         process_record(chunk_first, pool, plan.strands_together);
     StopWorkPool(pool);
+    if (end < chunk_end) CheckRecordLength(end);
   }
   int group = Parameters.sort_group;
   if (group == 4 || group == 6 || group == 8) radixSortMA(&results_first, &results_last, 1 << 30, 1);
