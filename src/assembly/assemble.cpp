@@ -183,8 +183,7 @@ int extend_right(const Assembly& a, const tuple* last, int* end1p, int* end2p) {
 
 void ResolveOverlaps(tuple* x, tuple* y, int shift, HeldOutput* held) {
   if (end1(y, shift) < start1(x, shift) || end2(y) < start2(x)) {
-    HeldError(held, "* Warning : \"negative tuple size in RESOLVE_OVERLAPS\"");
-    HeldError(held, " \n");
+    HeldError(held, "* Warning : \"negative tuple size in RESOLVE_OVERLAPS\" \n");
     DumpTuple(x, held);
     DumpTuple(y, held);
     if (!held) fflush(nullptr);
