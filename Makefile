@@ -41,13 +41,19 @@ test-install: build
 clean:
 	rm -rf $(BUILD)
 
-.PHONY: bench bench-peers bench-shards
+.PHONY: bench bench-peers bench-records bench-shards
 bench: build
 	bench/scan_bench.sh $(BUILD)/moxil
 
 # The same pair next to blastn (dc-megablast) and lastz, when installed.
 bench-peers: build
 	bench/compare_peers.sh $(BUILD)/moxil
+
+# Many first-file records: 1,000 fragments cut from E. coli against
+# K. pneumoniae (as the first and as the second file) next to blastn, and
+# 16,000 records of 20 letters against dwv.fa.
+bench-records: build
+	bench/records_bench.sh $(BUILD)/moxil
 
 # One run against the sharded workflow with 1, 4 and 8 local jobs.
 bench-shards: build

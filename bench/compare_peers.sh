@@ -1,8 +1,10 @@
 #!/bin/sh
 # Times moxil -d 3 on the two bacterial genomes next to the peers that are
 # installed (blastn -task dc-megablast, lastz), in one run on the same files,
-# and reports wall clock, CPU, peak memory and the E. coli letters covered by
-# significant alignments (E < 1e-5; all of lastz's, which has no E-values).
+# and reports wall clock, CPU (user + system), peak memory and the E. coli
+# letters covered by significant alignments (E < 1e-5; all of lastz's, which
+# has no E-values). moxil runs with its default threads and with --threads 2;
+# the ratios are moxil's figures over dc-megablast's.
 #   bench/compare_peers.sh [path/to/moxil]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,13 +17,17 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 gzip -dc "$data/ecoli536.fa.gz" > "$tmp/a.fa"
 gzip -dc "$data/kpneumoniae1084.fa.gz" > "$tmp/b.fa"
+echo "cores available: $(nproc)"
 
+# timed NAME command...: one line of figures; NAME.fig keeps "wall cpu peak-KiB".
 timed() {
   name=$1
   shift
-  /usr/bin/time -f "%e %U %M" -o "$tmp/$name.time" "$@" > "$tmp/$name.out" 2> "$tmp/$name.err"
-  set -- $(cat "$tmp/$name.time")
-  printf '%-22s wall %7.2f s  cpu %7.2f s  peak %5d MiB' "$name" "$1" "$2" $(($3 / 1024))
+  /usr/bin/time -f "%e %U %S %M" -o "$tmp/$name.time" "$@" > "$tmp/$name.out" 2> "$tmp/$name.err"
+  set -- $(tail -n 1 "$tmp/$name.time")
+  cpu=$(echo "$2 $3" | awk '{ printf "%.2f", $1 + $2 }')
+  echo "$1 $cpu $4" > "$tmp/$name.fig"
+  printf '%-22s wall %7.2f s  cpu %7.2f s  peak %5d MiB' "$name" "$1" "$cpu" $(($4 / 1024))
 }
 
 # Letters of the first genome covered by the intervals on stdin ("start end", 0-based, end exclusive).
@@ -30,8 +36,18 @@ covered() {
                            END { t += e - s; print t }'
 }
 
+moxil_covered() {
+  echo "  covered $(awk '!/^#/ && $9 < 1e-5 { print $1 - 1, $2 }' "$tmp/$1.out" | covered) bp"
+}
+
+runs="moxil"
 timed moxil "$moxil" -d 3 "$tmp/a.fa" "$tmp/b.fa"
-echo "  covered $(awk '!/^#/ && $9 < 1e-5 { print $1 - 1, $2 }' "$tmp/moxil.out" | covered) bp"
+moxil_covered moxil
+if "$moxil" -h 2>&1 | grep -q -- '--threads'; then
+  timed moxil-threads-2 "$moxil" --threads 2 -d 3 "$tmp/a.fa" "$tmp/b.fa"
+  moxil_covered moxil-threads-2
+  runs="$runs moxil-threads-2"
+fi
 if command -v blastn > /dev/null; then
   timed blastn-dc-megablast blastn -task dc-megablast -query "$tmp/a.fa" -subject "$tmp/b.fa" -outfmt 6 -evalue 10
   echo "  covered $(awk -F'\t' '$11 < 1e-5 { s = $7; e = $8; if (s > e) { t = s; s = e; e = t } print s - 1, e }' \
@@ -40,4 +56,10 @@ fi
 if command -v lastz > /dev/null; then
   timed lastz lastz "$tmp/a.fa" "$tmp/b.fa" --format=general
   echo "  covered $(awk -F'\t' '!/^#/ { print $5, $6 }' "$tmp/lastz.out" | covered) bp"
+fi
+if [ -f "$tmp/blastn-dc-megablast.fig" ]; then
+  for run in $runs; do
+    paste "$tmp/$run.fig" "$tmp/blastn-dc-megablast.fig" | awk -v run="$run" \
+      '{ printf "%-22s / dc-megablast: wall %.2f  cpu %.2f  peak %.2f\n", run, $1 / $4, $2 / $5, $3 / $6 }'
+  done
 fi

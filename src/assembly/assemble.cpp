@@ -7,6 +7,7 @@
 
 #include "align/kernel.h"
 #include "assembly/ma_record.h"
+#include "core/held_output.h"
 #include "assembly/output_limit.h"
 #include "align/ungapped.h"
 #include "core/feature.h"
@@ -66,7 +67,7 @@ int join(const Assembly& a, const tuple* x, const tuple* y, int limit) {
 }
 
 void resolve_overlaps(const Assembly& a, tuple* x, tuple* y) {
-  ResolveOverlaps(x, y, a.feature->diag_shift);
+  ResolveOverlaps(x, y, a.feature->diag_shift, a.feature->held);
 }
 
 void free_range(const Assembly& a, tuple* prev, tuple* first, tuple* last) {
@@ -180,13 +181,12 @@ int extend_right(const Assembly& a, const tuple* last, int* end1p, int* end2p) {
 
 }  // namespace
 
-void ResolveOverlaps(tuple* x, tuple* y, int shift) {
+void ResolveOverlaps(tuple* x, tuple* y, int shift, HeldOutput* held) {
   if (end1(y, shift) < start1(x, shift) || end2(y) < start2(x)) {
-    fprintf(stderr, "* Warning : \"negative tuple size in RESOLVE_OVERLAPS\"");
-    fprintf(stderr, " \n");
-    DumpTuple(x);
-    DumpTuple(y);
-    fflush(nullptr);
+    HeldError(held, "* Warning : \"negative tuple size in RESOLVE_OVERLAPS\" \n");
+    DumpTuple(x, held);
+    DumpTuple(y, held);
+    if (!held) fflush(nullptr);
     return;
   }
   if (start1(y, shift) >= end1(x, shift) && start2(y) >= end2(x)) return;
@@ -200,8 +200,8 @@ void ResolveOverlaps(tuple* x, tuple* y, int shift) {
   }
 }
 
-void DumpTuple(const tuple* t) {
-  fprintf(result_stream(),
+void DumpTuple(const tuple* t, HeldOutput* held) {
+  HeldResult(held, result_stream(),
           "\t tuple : [(%9d,%9d),(%9d,%9d)] \t diag : %9d \t size : %9d \n",
           t->pos - t->diag - t->size, t->pos - t->diag, t->pos - t->size, t->pos, t->diag,
           t->size);

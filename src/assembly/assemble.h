@@ -6,6 +6,7 @@
 struct tuple;
 struct TupleList;
 struct Feature;
+struct HeldOutput;
 
 // Consumes every tuple of `cell`: each goes into an MA record or is freed, and
 // the cell is left empty. s1/L1: the first sequence and its length; s2/L2: the
@@ -34,8 +35,9 @@ void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, in
 // Makes the earlier tuple x and the later tuple y disjoint in both sequences
 // by trimming x's end and y's start; out-of-order tuples are left unchanged
 // with a warning on standard error and both tuples dumped to the result stream.
-// diag_shift: what the tuples' diagonals still carry from the scan.
-void ResolveOverlaps(tuple* x, tuple* y, int diag_shift);
+// diag_shift: what the tuples' diagonals still carry from the scan. With
+// `held`, the messages are kept there instead.
+void ResolveOverlaps(tuple* x, tuple* y, int diag_shift, HeldOutput* held = nullptr);
 
-// Writes one tuple line to the result stream.
-void DumpTuple(const tuple* t);
+// Writes one tuple line to the result stream (or keeps it in `held`).
+void DumpTuple(const tuple* t, HeldOutput* held = nullptr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/feature.h"
+#include "core/held_output.h"
 #include "core/config.h"
 
 // Class 0 holds scores <= 0, class i holds 2^(i-1) .. 2^i - 1.
@@ -19,9 +20,10 @@ void UpdateOutputLimit(Feature* feature, int score) {
   int64_t top = (int64_t{1} << i) - 1;
   if (feature->counters.MAcount[i] > Parameters.output_limit && feature->min_score < top) {
     feature->min_score = static_cast<int>(top);
-    fprintf(stderr, "\n");
-    fprintf(stderr, "* Warning : \"-O limit reached => increasing score threshold\"");
-    fprintf(stderr, " \n");
-    fprintf(stderr, "the score threshold is now = %d\n", feature->min_score);
+    // One write, so that the two strands' messages never cut into each other.
+    HeldError(feature->held,
+              "\n* Warning : \"-O limit reached => increasing score threshold\" \n"
+              "the score threshold is now = %d\n",
+              feature->min_score);
   }
 }

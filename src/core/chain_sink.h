@@ -11,6 +11,8 @@ struct ChainSink {
   // back to a pool, never to free().
   virtual void take(TupleList* cell, const unsigned char* s1, int L1, const unsigned char* s2,
                     int L2) = 0;
+  // Called after each hand-over, before the scan goes on.
+  virtual void handed_over() {}
 
  protected:
   ~ChainSink() = default;

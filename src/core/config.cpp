@@ -57,6 +57,7 @@ int max_abs_score = 0;
 int full_matrix_given = 0;
 int lowercase_masked = 0;
 int selected_chunk = 0;
+int thread_count = 0;
 FILE* output_file = nullptr;
 FILE* dotplot_file = nullptr;
 std::string dotplot_path;

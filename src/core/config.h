@@ -56,12 +56,14 @@ extern int max_abs_score;
 extern int full_matrix_given;
 extern int lowercase_masked;
 extern int selected_chunk;
+extern int thread_count;  // --threads; 0: the cores available to the process
 extern FILE* output_file;  // nullptr: results go to standard output
 // --dotplot: the picture's file, opened when the option is read (nullptr: none).
 extern FILE* dotplot_file;
 extern std::string dotplot_path;
 
 constexpr int MAX_SEEDS = 32;
+constexpr int MAX_THREADS = 1024;
 extern char* gp_motif[MAX_SEEDS];
 extern int span[MAX_SEEDS];
 extern int bitweight[MAX_SEEDS];

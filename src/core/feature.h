@@ -16,8 +16,10 @@
 #include "core/tuple_pool.h"
 
 struct AvlTree;
+struct HeldOutput;
 struct KernelScores;
 struct QueueCell;
+struct WorkPool;
 
 // What the run report counts for one strand.
 struct StrandCounters {
@@ -108,6 +110,8 @@ struct Feature {
   StrandCounters counters;
   CpuClocks cpu;
   KeyTableSpace key_tables[MAX_SEEDS];
+  WorkPool* pool;    // assembly and index workers of the run, or none
+  HeldOutput* held;  // where assembly's messages are kept, or none: written at once
 };
 
 constexpr int BUFFER01_SIZE = 4194304;
@@ -117,7 +121,8 @@ void allocate_kernel_rows(int n, Feature* feature);
 // The 32 score-class counters, zero-filled.
 void CreateCountMA(Feature* feature);
 
-// Process CPU time in microseconds.
+// CPU time of the calling thread in microseconds (work done for the strand
+// in other threads is added by whoever commits it).
 int64_t cpu_clock_us();
 // Adds the CPU time since clocks->mark to *field and moves the mark on.
 void charge_cpu(CpuClocks* clocks, int64_t* field);

@@ -67,6 +67,8 @@ void write_extensions_usage(FILE* out) {
       "      --max-occ <int> leave out of the index every seed code that occurs more\n"
       "               than <int> times in the indexed sequence (default: no limit)\n",
       out);
+  std::fprintf(out, "      --threads <int> worker Threads, 1 to %ld (default: the cores available)\n",
+               static_cast<long>(MAX_THREADS));
 }
 
 void check_dotplot_file(const int* descriptors, int count) {

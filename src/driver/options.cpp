@@ -223,6 +223,8 @@ bool read_number_option(int argc, char** argv, int* index) {
     read_int_argument(argc, argv, index, &p.alpha_pct, 1, 99);
   } else if (is_option(a, "-i", "--indels")) {
     read_int_argument(argc, argv, index, &p.indel_pct, 0, 100);
+  } else if (std::strcmp(a, "--threads") == 0) {
+    read_int_argument(argc, argv, index, &thread_count, 1, MAX_THREADS);
   } else {
     return false;
   }

@@ -2,6 +2,8 @@
 // statistics, then the record loop with one worker thread per strand.
 #include "driver/run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,9 @@
 #include "driver/extensions.h"
 #include "driver/options.h"
 #include "core/config.h"
+#include "core/work_pool.h"
+#include "driver/feature.h"
+#include "driver/records.h"
 #include "driver/shard.h"
 #include "output/dotplot.h"
 #include "output/print.h"
@@ -46,6 +51,11 @@ void reserve_standard_descriptors() {
 ShardRun shard_run;
 
 void start_up() {
+  // Large work buffers (the kernel rows of every context) always come from
+  // fresh zero pages and go back when freed: a threshold that followed the
+  // sizes freed would serve them from the heap, cleared and resident, once
+  // contexts come and go with many threads.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   reserve_standard_descriptors();
   shard_settings = ShardSettings{};
   shard_run = ShardRun{};
@@ -180,58 +190,48 @@ void select_records() {
   }
 }
 
-// Prepares context f for strand `reverse` of record m and starts its worker.
-void start_worker(Feature* f, int reverse, int m, int length, int threshold) {
-  unsigned char* letters = reverse ? data_rev : seqdata[0].data;
-  f->ma_first = nullptr;
-  f->ma_last = nullptr;
-  f->chains.scan_pos = 0;
-  f->chunk2 = 0;
-  f->diag_shift = 0;
-  f->dots_done = 0;
-  f->min_score = threshold;
-  f->seqlen = length;
-  f->chunk1 = m;
-  f->reverse = reverse;
-  f->seq = letters + seqdata[0].chunkstart[m];
-  if (pthread_create(&f->thread, nullptr, worker, f) != 0)
-    fatal(EXIT_ERROR, "ERROR :  cant create thread\nplease use mono-threaded moxil\n");
-}
-
-// Searches the requested strands of record m (both at once) and merges their
-// alignments into the run's result list.
-void process_record(int m) {
-  const ParametersRecord& p = Parameters;
-  int length = seqdata[0].chunksize[m];
-  if (length < min_span)
-    command_line_error("selected query chunk \"", filename[0].c_str(),
-                       "\" is too small to be indexed, please change the seed with the -p ##-# "
-                       "parameter");
-  int threshold =
-      computeScoreThreshold(p.K, p.Lambda, firstSearchLength(seqdata[0], selected_chunk, m), seqdata[1].size, p.evalue);
-  if (p.strand_mode != 1) start_worker(features[0], 0, m, length, threshold);
-  if (p.strand_mode != 0) start_worker(features[1], 1, m, length, threshold);
-  if (p.strand_mode != 1) pthread_join(features[0]->thread, nullptr);
-  if (p.strand_mode != 0) pthread_join(features[1]->thread, nullptr);
-
-  MA* first = nullptr;
-  MA* last = nullptr;
-  mergeStrandLists(features[0], features[1], &first, &last);
-  if (p.sort_group > 4) radixSortMA(&first, &last, 1 << 30, 1);
-  if (!keep_record_list(&shard_run, m, first, last))
-    MergeSort_MALists(first, last, &results_first, &results_last);
+// Searches the requested strands of record m (both at once unless one
+// thread is asked for) and merges their alignments into the run's result list.
+void process_record(int m, WorkPool* pool, bool strands_together) {
+  CheckRecordLength(m);
+  const int length = seqdata[0].chunksize[m];
+  const int threshold = RecordThreshold(m);
+  const int mode = Parameters.strand_mode;
+  if (mode != 1) StartStrand(features[0], 0, m, length, threshold, pool);
+  if (mode != 1 && !strands_together) pthread_join(features[0]->thread, nullptr);
+  if (mode != 0) StartStrand(features[1], 1, m, length, threshold, pool);
+  if (mode != 1 && strands_together) pthread_join(features[0]->thread, nullptr);
+  if (mode != 0) pthread_join(features[1]->thread, nullptr);
+  MergeRecord(features[0], features[1], m, &shard_run);
 }
 
 void record_loop() {
   real_time_spent = static_cast<int>(std::time(nullptr));
   select_records();
   for (int k = 0; k < 4; k++) InitFeature(&features[k]);
-  if (shard_run.merging)
+  if (shard_run.merging) {
     real_time_spent -= static_cast<int>(merge_saved_lists(shard_settings, features[0], features[1],
                                                           &results_first, &results_last));
-  else
-    for (; chunk_first < chunk_end; chunk_first++)
-      if (searches_record(shard_run, chunk_first)) process_record(chunk_first);
+  } else {
+    // The records before the first one too short to be indexed are
+    // searched; the run then ends with its error, the pool stopped.
+    int end = chunk_first;
+    while (end < chunk_end && !(searches_record(shard_run, end) && seqdata[0].chunksize[end] < min_span))
+      end++;
+    const int strands = Parameters.strand_mode == 2 ? 2 : 1;
+    const int threads = thread_count > 0 ? thread_count : AvailableCores();
+    const ThreadPlan plan = PlanThreads(threads, strands, end - chunk_first);
+    WorkPool* pool = plan.pool_workers > 0 ? StartWorkPool(plan.pool_workers) : nullptr;
+    if (plan.records_together > 1) {
+      SearchRecordsTogether(chunk_first, end, plan.records_together, pool, &shard_run);
+      chunk_first = end;
+    }
+    for (; chunk_first < end; chunk_first++)
+      if (searches_record(shard_run, chunk_first))
+        process_record(chunk_first, pool, plan.strands_together);
+    StopWorkPool(pool);
+    if (end < chunk_end) CheckRecordLength(end);
+  }
   int group = Parameters.sort_group;
   if (group == 4 || group == 6 || group == 8) radixSortMA(&results_first, &results_last, 1 << 30, 1);
 }

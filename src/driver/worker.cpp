@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "driver/scan_settings.h"
 #include "assembly/assemble.h"
+#include "assembly/assembly_line.h"
 #include "postproc/filter.h"
 #include "postproc/regroup.h"
 #include "postproc/sort.h"
@@ -18,11 +19,7 @@ namespace {
 
 // Fills f's alignment list: the record against the whole second file, or,
 // for a single one-record file, the record against itself.
-void scan(Feature* f) {
-  AssemblySink assembler(f);
-  kernel_score_tables(substitution_matrix, f->kernel_scores);  // what assembly scores with
-  ScanSettings settings = RunScanSettings();
-  settings.dot_budget = RecordDotBudget(f->chunk1);
+void scan(Feature* f, ChainSink& assembler, const ScanSettings& settings) {
   const SequenceData& second = seqdata[1];
   if (nbfiles == 2 || seqdata[0].nbchunks > 1) {
     ScanTwoSequences(f->seq, f->seqlen, second.data, second.size, second.nbchunks,
@@ -38,7 +35,19 @@ void scan(Feature* f) {
 
 void* worker(void* arg) {
   Feature* f = static_cast<Feature*>(arg);
-  scan(f);
+  kernel_score_tables(substitution_matrix, f->kernel_scores);  // what assembly scores with
+  ScanSettings settings = RunScanSettings();
+  settings.dot_budget = RecordDotBudget(f->chunk1);
+  if (f->pool) {  // chains assembled by the pool, committed in scan order
+    AssemblyLine* line = StartAssemblyLine(f->pool, f, f->seq, f->seqlen);
+    LineSink assembler(line, settings.hit_criterion == 1);
+    scan(f, assembler, settings);
+    EndAssemblyLine(line);
+    charge_cpu(&f->cpu, &f->cpu.align);
+  } else {
+    AssemblySink assembler(f);
+    scan(f, assembler, settings);
+  }
   progress_step(0);
   if (f->ma_first != nullptr) regroupAlignments(f);
   progress_step(1);

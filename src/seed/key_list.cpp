@@ -6,9 +6,15 @@
 
 KeyList CreateKeyList(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
                       double trim, int max_occ, Feature* feature) {
+  return CreateKeyListIn(letters, L1, seeds, seed, trim, max_occ, &feature->key_tables[seed],
+                         &feature->counters.nb_keys_removed);
+}
+
+KeyList CreateKeyListIn(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
+                        double trim, int max_occ, KeyTableSpace* space, int64_t* keys_removed) {
   if (seeds.bitweight[seed] >= 62) allocation_error("bucklet", "CreateKeyList()");
   return BuildKeyTable(letters, L1, seeds, seed, KeyTableLimits{trim, max_occ}, KeyTableForm::Fit,
-                       &feature->key_tables[seed], &feature->counters.nb_keys_removed);
+                       space, keys_removed);
 }
 
 void FreeKeyList(KeyList* list) {

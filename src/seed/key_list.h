@@ -6,6 +6,7 @@
 #include "seed/seed_key.h"
 
 struct Feature;
+struct KeyTableSpace;
 
 // A key's window ends are one run of listcompress, ascending. Direct form:
 // slot k is key k, first has 2^bitweight + 1 entries. Hashed form (a record
@@ -44,5 +45,10 @@ inline int64_t KeySlot(const KeyList& index, int64_t key) {
 // record's index.
 KeyList CreateKeyList(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
                       double trim, int max_occ, Feature* feature);
+
+// The same in the given table space, the keys removed added to *keys_removed
+// (one seed's index built beside the others').
+KeyList CreateKeyListIn(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
+                        double trim, int max_occ, KeyTableSpace* space, int64_t* keys_removed);
 
 void FreeKeyList(KeyList* list);

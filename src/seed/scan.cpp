@@ -6,6 +6,7 @@
 
 #include "core/fatal.h"
 #include "core/feature.h"
+#include "seed/key_lists.h"
 #include "seed/scan_core.h"
 
 int* gv_delta_shift = nullptr;
@@ -141,6 +142,7 @@ void HandOver(ScanState& st, int position, int total, int final, Feature* featur
   ShowProgress(position, total, st.cfg.dot_budget, feature);
   charge_cpu(&feature->cpu, &feature->cpu.chain);
   FlushTupleLists(st.s1, st.L1, st.s2, st.L2, final, st.cfg.chain_span, feature, *st.sink);
+  st.sink->handed_over();
   charge_cpu(&feature->cpu, &feature->cpu.align);
 }
 
@@ -167,8 +169,11 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   st.nused = 0;
   st.sink = &sink;
   feature->cpu.mark = cpu_clock_us();
-  for (int s = 0; s < st.cfg.seeds.nbseeds; s++)
-    st.index[s] = CreateKeyList(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ, feature);
+  CreateKeyLists(st.cfg.seeds.nbseeds, st.index, feature->pool, feature,
+                 [&](int s, int64_t* keys_removed) {
+                   return CreateKeyListIn(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ,
+                                          &feature->key_tables[s], keys_removed);
+                 });
   ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);
   st.pos = feature->diag_tables.pos;
   st.ptr = feature->diag_tables.ptr;
