@@ -2,7 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test check check-bacterial demo clean
+PREFIX ?= /usr/local
+
+.PHONY: all build test check check-bacterial demo clean install test-install
 
 all: build
 
@@ -13,7 +15,7 @@ build:
 # The full test run (CI): the suite on the release build, the suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the end-to-end runs under
 # ThreadSanitizer, and a bounded run of each fuzzer.
-test: check check-bacterial test-asan test-tsan fuzz
+test: check check-bacterial test-install test-asan test-tsan fuzz
 
 # The suite on the release build alone (the quick check while developing).
 check: build
@@ -23,8 +25,18 @@ check: build
 check-bacterial: build
 	cd $(BUILD) && ctest --output-on-failure -L bacterial
 
-demo: build
-	$(BUILD)/moxil -d 3 examples/dwv.fa examples/vdv1.fa
+# Only the comparison goes to stdout: the build's own output goes to stderr.
+demo:
+	@$(MAKE) --no-print-directory build >&2
+	@$(BUILD)/moxil -d 3 examples/dwv.fa examples/vdv1.fa
+
+# Installs bin/moxil and share/man/man1/moxil.1 under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+
+# An install into a temporary prefix, and one run of the installed program.
+test-install: build
+	tests/install_test.sh $(MAKE)
 
 clean:
 	rm -rf $(BUILD)

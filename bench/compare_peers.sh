@@ -7,7 +7,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 moxil=${1:-$here/../build/moxil}
-data=${MOXIL_DATA:-$here/../../shared/data}
+. "$here/data_dir.sh"
 [ -x "$moxil" ] || { echo "no moxil binary at $moxil (run make build)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian: time)" >&2; exit 1; }
 

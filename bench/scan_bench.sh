@@ -7,7 +7,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 moxil=${1:-$here/../build/moxil}
 [ $# -gt 0 ] && shift
-data=${MOXIL_DATA:-$here/../../shared/data}
+. "$here/data_dir.sh"
 [ -x "$moxil" ] || { echo "no moxil binary at $moxil (run make build)" >&2; exit 1; }
 
 tmp=$(mktemp -d)

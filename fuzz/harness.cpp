@@ -1,11 +1,13 @@
 #include "harness.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "core/config.h"
 #include "driver/run.h"
+#include "output/result_file.h"
 #include "seed/scan.h"
 #include "stats/distance_model.h"
 #include "stats/karlin.h"
@@ -31,6 +34,8 @@ char* __real_strdup(const char* text);
 char* __real_strndup(const char* text, size_t length);
 FILE* __real_fopen(const char* name, const char* mode);
 int __real_fclose(FILE* file);
+int __real_open(const char* name, int flags, ...);
+int __real_close(int fd);
 }
 
 namespace {
@@ -45,6 +50,7 @@ volatile int g_exit_status = 0;
 std::mutex g_lock;
 std::unordered_set<void*>* g_blocks = nullptr;
 std::unordered_set<FILE*>* g_streams = nullptr;
+std::unordered_set<int>* g_descriptors = nullptr;  // opened by the run with open()
 std::vector<int> g_files;
 
 void remember(void* pointer) {
@@ -101,18 +107,22 @@ void reset_globals() {
   results_last = nullptr;
   real_time_spent = 0;
   for (int& count : progress_count) count = 0;
+  ForgetResultFile();
 }
 
 // Frees what the run left allocated and closes the streams it left open.
 void release_run() {
   std::unordered_set<void*> blocks;
   std::unordered_set<FILE*> streams;
+  std::unordered_set<int> descriptors;
   {
     std::lock_guard<std::mutex> hold(g_lock);
     blocks.swap(*g_blocks);
     streams.swap(*g_streams);
+    descriptors.swap(*g_descriptors);
   }
   for (FILE* stream : streams) __real_fclose(stream);
+  for (int fd : descriptors) __real_close(fd);
   for (void* block : blocks) __real_free(block);
 }
 
@@ -123,6 +133,7 @@ int guarded_run(int (*body)(void* context), void* context) {
     g_initial_parameters = new ParametersRecord(Parameters);
     g_blocks = new std::unordered_set<void*>;
     g_streams = new std::unordered_set<FILE*>;
+    g_descriptors = new std::unordered_set<int>;
   }
   reset_globals();
   g_main_thread = pthread_self();
@@ -224,6 +235,31 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
     g_streams->insert(stream);
   }
   return stream;
+}
+
+// Descriptors the run opens (its input files) are closed after it too.
+int __wrap_open(const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = static_cast<mode_t>(va_arg(rest, int));
+    va_end(rest);
+  }
+  int fd = __real_open(name, flags, mode);
+  if (fd >= 0 && g_running.load()) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_descriptors->insert(fd);
+  }
+  return fd;
+}
+
+int __wrap_close(int fd) {
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_descriptors != nullptr) g_descriptors->erase(fd);
+  }
+  return __real_close(fd);
 }
 
 int __wrap_fclose(FILE* stream) {

@@ -44,6 +44,7 @@ struct ParametersRecord {
   int letter_code[32];
   unsigned char complement_code[32];
   int letter_masked[32];
+  int max_occ;  // --max-occ: keys seen more often in a record are left out; 0: no cap
 };
 
 extern ParametersRecord Parameters;

@@ -3,8 +3,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+
+// Held by the first thread that fails, until its exit ends the process: a
+// thread failing at the same time waits here and prints nothing.
+static std::mutex fatal_lock;
 
 void fatal(int status, const char* format, ...) {
+  fatal_lock.lock();
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);

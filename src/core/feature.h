@@ -1,13 +1,15 @@
 // The work context of one strand worker: the strand it searches and the
-// parts each stage owns (kernel rows, open chains, alignment list, regrouping
+// parts each stage owns (key tables, kernel rows, open chains, alignment list, regrouping
 // queue and tree, trinucleotide tables, counters and CPU clocks). Each worker
 // holds its own context, so no part is shared between strands.
 #pragma once
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdint>
 
+#include "core/config.h"
 #include "core/diag_tables.h"
 #include "core/ma.h"
 #include "core/tuple.h"
@@ -20,16 +22,16 @@ struct QueueCell;
 // What the run report counts for one strand.
 struct StrandCounters {
   int* MAcount;  // 32 score classes
-  int nb_keys_removed;
-  int nb_single_hit;
-  int nb_single_hit_tests;
-  int nb_single_hit_ext;
-  int nb_align_tested;
-  int nb_chains_built;
-  int nb_align_detected;
-  int nb_grouping_tests;
-  int nb_align_postpros;
-  int nb_align_linked;
+  int64_t nb_keys_removed;
+  int64_t nb_single_hit;
+  int64_t nb_single_hit_tests;
+  int64_t nb_single_hit_ext;
+  int64_t nb_align_tested;
+  int64_t nb_chains_built;
+  int64_t nb_align_detected;
+  int64_t nb_grouping_tests;
+  int64_t nb_align_postpros;
+  int64_t nb_align_linked;
 };
 
 // CPU times in microseconds, charged from `mark` on.
@@ -59,6 +61,20 @@ struct RegroupState {
   QueueCell* queue_head;
   QueueCell* queue_tail;
   AvlTree* tree;
+};
+
+// One seed's key index buffers, kept by a worker from one record to the next
+// and grown as needed, so that a run over many short records neither
+// allocates nor clears tables of 2^bitweight entries per record.
+struct KeyTableSpace {
+  int* first;
+  size_t first_size;
+  uint64_t* slot_key;
+  size_t slot_key_size;
+  int* window_slot;
+  size_t window_slot_size;
+  int* listcompress;
+  size_t listcompress_size;
 };
 
 // Trinucleotide counts of the alignment being filtered.
@@ -91,6 +107,7 @@ struct Feature {
   TrinucTables trinuc;
   StrandCounters counters;
   CpuClocks cpu;
+  KeyTableSpace key_tables[MAX_SEEDS];
 };
 
 constexpr int BUFFER01_SIZE = 4194304;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstring>
 
 #include "driver/options.h"
@@ -44,6 +45,10 @@ bool parse_extension_option(int argc, char** argv, int* index) {
     open_dotplot(argc, argv, index);
     return true;
   }
+  if (std::strcmp(a, "--max-occ") == 0) {
+    read_int_argument(argc, argv, index, &Parameters.max_occ, 1, INT_MAX);
+    return true;
+  }
   return parse_shard_option(argc, argv, index, &shard_settings);
 }
 
@@ -56,7 +61,9 @@ void write_extensions_usage(FILE* out) {
       "      --records <spec> search only the first-file records of <spec> (1-100,205,\n"
       "               name) with the whole run's statistics and E-values\n"
       "      --save <file> write the result list to <file> instead of printing it\n"
-      "      --merge <file>,<file>... print saved result lists as one run prints them\n",
+      "      --merge <file>,<file>... print saved result lists as one run prints them\n"
+      "      --max-occ <int> leave out of the index every seed code that occurs more\n"
+      "               than <int> times in the indexed sequence (default: no limit)\n",
       out);
 }
 

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <utility>
 
-#include "core/fatal.h"
 #include "core/config.h"
+#include "core/fatal.h"
 #include "driver/extensions.h"
+#include "output/result_file.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void read_sort(int argc, char** argv, int* index) {
 
 void open_output(int argc, char** argv, int* index) {
   const char* name = option_value(argc, argv, index, "\" found without filename");
-  FILE* file = std::fopen(name, "w");
+  FILE* file = OpenResultFile(name);  // a temporary file, put in place at the end
   if (file == nullptr) command_line_error("Can't create file \"", name, "\"");
   output_file = file;
 }

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/fatal.h"
 #include "driver/extensions.h"
 #include "driver/options.h"
@@ -15,9 +20,11 @@
 #include "driver/shard.h"
 #include "output/dotplot.h"
 #include "output/print.h"
+#include "output/result_file.h"
 #include "output/report.h"
 #include "postproc/sort.h"
 #include "seed/scan.h"
+#include "sequence/input_stream.h"
 #include "sequence/sequence_data.h"
 #include "stats/adjust.h"
 #include "stats/distance_model.h"
@@ -26,9 +33,20 @@
 
 namespace {
 
+bool is_standard_input(const char* name) { return name[0] == '-' && name[1] == '\0'; }
+
+// A closed standard descriptor gets /dev/null opened the wrong way round, so
+// that no file opened later takes its number and using it fails (EBADF).
+void reserve_standard_descriptors() {
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+      open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+}
+
 ShardRun shard_run;
 
 void start_up() {
+  reserve_standard_descriptors();
   shard_settings = ShardSettings{};
   shard_run = ShardRun{};
   CreateDefaultSeeds();
@@ -37,24 +55,40 @@ void start_up() {
   for (int k = 0; k < NB_PROGRESS_STEPS; k++) pthread_mutex_init(&progress_lock[k], nullptr);
 }
 
-void add_file(const char* name) {
+// An -o file that is also an input would be replaced by the results.
+void check_output_against_inputs(const int* descriptors, int count) {
+  for (int k = 0; k < count; k++)
+    if (ResultFileIsInput(descriptors[k]))
+      command_line_error("output file \"", ResultFileTarget(), "\" is also an input file");
+}
+
+// Each input file is opened once, here, and read later from that descriptor
+// (a pipe or a FIFO cannot be opened twice).
+void add_file(const char* name, int* descriptors) {
   if (nbfiles == 2) command_line_error("Too many files : \"", name, "\" is the third one ...");
+  if (nbfiles == 1 && is_standard_input(name) && is_standard_input(filename[0].c_str()))
+    command_line_error("\"", name, "\" (standard input) can be given only once");
   filename[nbfiles] = name;
-  FILE* file = std::fopen(name, "r");
-  if (file == nullptr) command_line_error("Can't open file \"", name, "\"");
-  std::fclose(file);
+  int fd = OpenInputFile(name);
+  if (fd < 0) command_line_error("Can't open file \"", name, "\"");
+  descriptors[nbfiles] = fd;
   nbfiles++;
 }
 
-void read_command_line(int argc, char** argv) {
+void read_command_line(int argc, char** argv, int* descriptors) {
   for (int i = 1; i < argc; i++) {
-    if (argv[i][0] == '-')
+    if (argv[i][0] == '-' && !is_standard_input(argv[i]))
       parse_option(argc, argv, &i);
     else
-      add_file(argv[i]);
+      add_file(argv[i], descriptors);
   }
   if (nbfiles == 0) command_line_error("No file found", " ... ", "give at least one file ...");
+  check_output_against_inputs(descriptors, nbfiles);
   check_dotplot_file();
+  // The results reach their -o file by a rename, which the check above cannot see.
+  if (dotplot_file != nullptr && ResultFileIsInput(fileno(dotplot_file)))
+    command_line_error("\"--dotplot\" and the results name the same file \"",
+                       dotplot_path.c_str(), "\"");
 }
 
 // Values that depend on several options.
@@ -71,15 +105,18 @@ void configure() {
   initialise_deltashift(delta);
 }
 
-void read_file(const char* name, SequenceData* d) { *d = CreateData(name); }
+void read_file(int fd, const char* name, SequenceData* d) {
+  *d = CreateDataFromDescriptor(fd, name);
+  if (fd != STDIN_FILENO) close(fd);
+}
 
 // With one file both sides describe the same data: the file against itself.
-void read_input() {
+void read_input(const int* descriptors) {
   if (nbfiles == 2) {
-    read_file(filename[0].c_str(), &seqdata[0]);
-    read_file(filename[1].c_str(), &seqdata[1]);
+    read_file(descriptors[0], filename[0].c_str(), &seqdata[0]);
+    read_file(descriptors[1], filename[1].c_str(), &seqdata[1]);
   } else {
-    read_file(filename[0].c_str(), &seqdata[1]);
+    read_file(descriptors[0], filename[0].c_str(), &seqdata[1]);
     seqdata[0] = seqdata[1];
   }
 }
@@ -207,12 +244,13 @@ void record_loop() {
 
 int run_moxil(int argc, char** argv) {
   start_up();
-  read_command_line(argc, argv);
+  int descriptors[2] = {-1, -1};
+  read_command_line(argc, argv, descriptors);
   if (!shard_settings.save.empty() && dotplot_file != nullptr)
     command_line_error("\"", "--dotplot", "\" cannot be used with --save: give it to --merge");
   check_shard_options(shard_settings, &shard_run);
   configure();
-  read_input();
+  read_input(descriptors);
   compute_statistics();
   check_score_range();
   select_shard_records(shard_settings, seqdata[0].nbchunks, seqdata[0].chunkdefline,
@@ -228,6 +266,7 @@ int run_moxil(int argc, char** argv) {
                        plotAxis(seqdata[1], filename[nbfiles - 1]), nbfiles == 1, results_first,
                        Parameters.output_limit);
   }
+  FinishResults(result_stream());
   real_time_spent = static_cast<int>(std::time(nullptr)) - real_time_spent;
   printParameters();
   printStatistics();

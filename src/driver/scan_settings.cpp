@@ -15,6 +15,7 @@ ScanSettings RunScanSettings() {
   s.delta_shift = gv_delta_shift;
   s.seeds = RunSeedTable();
   s.trim = Parameters.trim;
+  s.max_occ = Parameters.max_occ;
   s.min_span = min_span;
   s.hit_criterion = Parameters.hit_criterion;
   s.tandem_distance = Parameters.tandem_distance;

@@ -66,7 +66,7 @@ std::string file_identity(const SequenceData& d) {
 SavedStrandCounts counters_of(const Feature* f) {
   SavedStrandCounts s;
   const StrandCounters& c = f->counters;
-  const int counters[SAVED_COUNTERS] = {
+  const int64_t counters[SAVED_COUNTERS] = {
       c.nb_keys_removed, c.nb_single_hit,   c.nb_single_hit_tests, c.nb_single_hit_ext,
       c.nb_chains_built, c.nb_align_tested, c.nb_align_detected,   c.nb_grouping_tests,
       c.nb_align_linked, c.nb_align_postpros};
@@ -79,11 +79,11 @@ SavedStrandCounts counters_of(const Feature* f) {
 
 void add_counters(Feature* f, const SavedStrandCounts& s) {
   StrandCounters& c = f->counters;
-  int* counters[SAVED_COUNTERS] = {
+  int64_t* counters[SAVED_COUNTERS] = {
       &c.nb_keys_removed, &c.nb_single_hit,   &c.nb_single_hit_tests, &c.nb_single_hit_ext,
       &c.nb_chains_built, &c.nb_align_tested, &c.nb_align_detected,   &c.nb_grouping_tests,
       &c.nb_align_linked, &c.nb_align_postpros};
-  for (int k = 0; k < SAVED_COUNTERS; k++) *counters[k] += static_cast<int>(s.counters[k]);
+  for (int k = 0; k < SAVED_COUNTERS; k++) *counters[k] += s.counters[k];
   int64_t* times[SAVED_TIMES] = {&f->cpu.preproc, &f->cpu.chain, &f->cpu.align, &f->cpu.postproc};
   for (int k = 0; k < SAVED_TIMES; k++) *times[k] += s.cpu_us[k];
   for (int k = 0; k < SAVED_SCORE_CLASSES; k++)
@@ -259,5 +259,5 @@ std::string option_identity() {
                 p.hit_criterion, p.strand_mode, p.tandem_distance, lowercase_masked) +
          format("W=%d,%d;w=%.17g;s=%d;O=%d;rho=%d;delta=%d;p=", p.window_min, p.window_max,
                 p.window_coef, p.sort_code, p.output_limit, rho, delta) +
-         seeds;
+         seeds + (p.max_occ > 0 ? format(";max-occ=%d", p.max_occ) : std::string());
 }

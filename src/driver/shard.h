@@ -69,5 +69,6 @@ int64_t merge_saved_lists(const ShardSettings& settings, Feature* forward, Featu
 
 // The canonical strings that identify the inputs and the options that
 // change results (computed from the run's configuration after statistics).
+// An option added later that changes results belongs in option_identity.
 std::string input_identity();
 std::string option_identity();

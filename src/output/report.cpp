@@ -58,9 +58,9 @@ void printParametersTo(FILE* out, double** base_frequencies) {
   fprintf(out, "  tolerance  = %d%%\n", Parameters.alpha_pct);
 }
 
-static void printCounter(FILE* out, const char* label, int f, int r) {
-  fprintf(out, "  %s =   f:%9d   r:%9d   total:%9lld \n", label, f, r,
-          static_cast<long long>(f) + r);
+static void printCounter(FILE* out, const char* label, int64_t f, int64_t r) {
+  fprintf(out, "  %s =   f:%9lld   r:%9lld   total:%9lld \n", label, static_cast<long long>(f),
+          static_cast<long long>(r), static_cast<long long>(f) + r);
 }
 
 static void printTime(FILE* out, const char* label, int64_t f, int64_t r, int64_t pair_total) {

@@ -168,7 +168,7 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   st.sink = &sink;
   feature->cpu.mark = cpu_clock_us();
   for (int s = 0; s < st.cfg.seeds.nbseeds; s++)
-    st.index[s] = CreateKeyList(s1, L1, st.cfg.seeds, s, st.cfg.trim, feature);
+    st.index[s] = CreateKeyList(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ, feature);
   ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);
   st.pos = feature->diag_tables.pos;
   st.ptr = feature->diag_tables.ptr;

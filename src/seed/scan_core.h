@@ -178,7 +178,9 @@ constexpr int KEY_LEAD = 16;
 constexpr int KEY_RING = 2 * KEY_LEAD;  // a power of two
 struct KeyPipeline {
   KeyScanner scanner;  // stands at the window KEY_LEAD ahead of the scan
-  int64_t key[KEY_RING][MAX_SEEDS];  // -1: no key, or the window does not fit
+  // Index slot of each window's key; -1: no key, the window does not fit, or
+  // the first sequence has no window with that key.
+  int64_t key[KEY_RING][MAX_SEEDS];
 };
 
 inline void ComputeAhead(KeyPipeline& kp, const ScanState& st, int p) {
@@ -186,11 +188,12 @@ inline void ComputeAhead(KeyPipeline& kp, const ScanState& st, int p) {
   int64_t* key = kp.key[p & (KEY_RING - 1)];
   for (int s = 0; s < st.cfg.seeds.nbseeds; s++) {
     key[s] = p <= st.L2 - st.cfg.seeds.span[s] ? ScannerKey(&kp.scanner, s, p) : -1;
+    if (key[s] >= 0) key[s] = KeySlot(st.index[s], key[s]);
     if (key[s] >= 0) __builtin_prefetch(&st.index[s].first[key[s]]);
   }
 }
 
-// Makes the keys of the windows at scan_pos ready; returns them by seed.
+// Makes the key slots of the windows at scan_pos ready; returns them by seed.
 inline const int64_t* AdvanceKeyPipeline(KeyPipeline& kp, const ScanState& st, int scan_pos) {
   if (scan_pos == 0) {
     StartKeyScanner(&kp.scanner, st.cfg.seeds, st.s2, st.L2);
@@ -215,7 +218,7 @@ void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f
     const int sp = f->chains.scan_pos;
     const int64_t* key = AdvanceKeyPipeline(keys, st, sp);
     for (int s = 0; s < st.cfg.seeds.nbseeds; s++) {
-      if (key[s] < 0) continue;  // masked, or the window passes the record end
+      if (key[s] < 0) continue;  // masked, past the record end, or no such key
       const int e2 = sp + st.cfg.seeds.span[s];
       const int* run = st.index[s].listcompress + st.index[s].first[key[s]];
       const int n = st.index[s].first[key[s] + 1] - st.index[s].first[key[s]];

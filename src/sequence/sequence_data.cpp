@@ -1,6 +1,9 @@
-// The multi-FASTA reader, the reverse complement and the progress-dot shares.
+// The multi-FASTA reader (one pass, plain or gzip), the reverse complement and the progress-dot shares.
 #include "sequence/sequence_data.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -8,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fatal.h"
 #include "core/config.h"
+#include "core/fatal.h"
+#include "sequence/input_stream.h"
 
 SequenceData seqdata[2];
 unsigned char* data_rev = nullptr;
@@ -51,13 +55,6 @@ ByteClasses make_byte_classes() {
 
 [[noreturn]] void unreadable(const char* name) {
   fatal(EXIT_ERROR, "* Error : unable to open \"%s\": errno = %d \n", name, errno);
-}
-
-// Reads the next block; 0 at the end of the file. A read error ends the run.
-size_t read_block(FILE* file, const char* name, unsigned char* buffer) {
-  size_t length = std::fread(buffer, 1, BLOCK_SIZE, file);
-  if (length == 0 && std::ferror(file)) unreadable(name);
-  return length;
 }
 
 // ---- first pass: validation and counting ----
@@ -117,8 +114,8 @@ void census_block(Census& s, const ByteClasses& classes, const unsigned char* bl
 
 struct Store {
   unsigned char* data;
-  int64_t capacity;  // letters counted by the first pass
-  int64_t table_capacity;  // headers counted by the first pass
+  int64_t capacity;  // letters data can hold (plus the extra byte)
+  int64_t table_capacity;  // entries of each record table
   char** chunkname;
   char** chunkdefline;
   int* chunksize;
@@ -163,7 +160,7 @@ void open_record(Store& s) {
     std::free(s.chunkdefline[s.k]);
     s.chunkdefline[s.k] = nullptr;
   }
-  if (s.k >= s.table_capacity) return;  // the file grew since the first pass
+  if (s.k >= s.table_capacity) return;  // never: the tables grow with the headers counted
   s.chunkstart[s.k] = s.pos;
   s.name_slot = s.k;
   s.name_length = 0;
@@ -178,7 +175,7 @@ void open_record(Store& s) {
 size_t store_letters(Store& s, const ByteClasses& classes, const unsigned char* block, size_t i,
                      size_t length) {
   unsigned char* out = s.data + s.pos;
-  int64_t room = s.capacity - s.pos;  // the file may have grown since the first pass
+  int64_t room = s.capacity - s.pos;  // never runs out: data grows with the letters counted
   int window = s.window, fill = s.window_fill;
   int* const base_count = s.base_count;
   int* const trinuc_count = s.trinuc_count;
@@ -275,49 +272,84 @@ int settle_records(Store& s, const char* file_name, int letters) {
   return 1;
 }
 
+template <typename T>
+void grow_table(T** table, int64_t entries, int64_t wanted, const char* variable) {
+  T* grown = static_cast<T*>(std::realloc(*table, static_cast<size_t>(wanted) * sizeof(T)));
+  if (!grown) allocation_error(variable, "CreateData()");
+  std::memset(grown + entries, 0, static_cast<size_t>(wanted - entries) * sizeof(T));
+  *table = grown;
+}
+
+// Grows the letter array and the record tables to hold what the census has
+// counted so far (letters plus the extra byte, one table entry per header).
+void make_room(Store& s, int64_t letters, int64_t headers) {
+  if (letters > s.capacity || s.data == nullptr) {
+    int64_t wanted = std::max<int64_t>({letters, 2 * s.capacity, int64_t{1} << 16});
+    wanted = std::min<int64_t>(wanted, INT_MAX);
+    unsigned char* grown =
+        static_cast<unsigned char*>(std::realloc(s.data, static_cast<size_t>(wanted) + 1));
+    if (!grown) allocation_error("data", "CreateData()");
+    s.data = grown;
+    s.capacity = wanted;
+  }
+  if (headers > s.table_capacity) {
+    int64_t wanted = std::max<int64_t>({headers, 2 * s.table_capacity, 64});
+    wanted = std::min<int64_t>(wanted, INT_MAX);
+    grow_table(&s.chunkname, s.table_capacity, wanted, "chunkname");
+    grow_table(&s.chunkdefline, s.table_capacity, wanted, "chunkname");
+    grow_table(&s.chunksize, s.table_capacity, wanted, "chunksize");
+    grow_table(&s.chunkstart, s.table_capacity, wanted, "chunkstart");
+    s.table_capacity = wanted;
+  }
+}
+
 }  // namespace
 
 SequenceData CreateData(const char* name) {
+  int fd = OpenInputFile(name);
+  if (fd < 0) unreadable(name);
+  SequenceData records = CreateDataFromDescriptor(fd, name);
+  if (fd != STDIN_FILENO) close(fd);
+  return records;
+}
+
+SequenceData CreateDataFromDescriptor(int fd, const char* name) {
   SequenceData records;
   static const ByteClasses classes = make_byte_classes();
-  FILE* file = std::fopen(name, "rb");
-  if (!file) unreadable(name);
+  InputStream input;
+  StartInput(&input, fd, name);
   unsigned char* block = static_cast<unsigned char*>(std::malloc(BLOCK_SIZE));
   if (!block) allocation_error("block", "CreateData()");
 
+  // One pass: each block is checked and counted, then stored.
   Census census;
   census.name = name;
-  for (size_t length; (length = read_block(file, name, block)) > 0;) {
-    census_block(census, classes, block, length);
-    if (census.letters > INT_MAX || census.headers > INT_MAX)
-      fatal(EXIT_ERROR, "* Error : file \"%s\" is too large\n", name);
-  }
-  if (census.letters == 0) fatal(EXIT_ERROR, "* Error : empty file \"%s\"\n", name);
-  if (std::fseek(file, 0, SEEK_SET) != 0) unreadable(name);
-
   Store store;
-  store.capacity = census.letters;
-  store.table_capacity = census.headers;
-  store.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(census.letters) + 1));
-  if (!store.data) allocation_error("data", "CreateData()");
+  store.capacity = 0;
+  store.table_capacity = 0;
+  store.data = nullptr;
   store.chunkname = nullptr;
   store.chunkdefline = nullptr;
   store.chunksize = nullptr;
   store.chunkstart = nullptr;
-  if (census.headers != 0) {
-    store.chunkname = zeroed_table<char*>(census.headers, "chunkname");
-    store.chunkdefline = zeroed_table<char*>(census.headers, "chunkname");
-    store.chunksize = zeroed_table<int>(census.headers, "chunksize");
-    store.chunkstart = zeroed_table<int>(census.headers, "chunkstart");
-  }
   store.base_count = records.base_count;
   store.trinuc_count = records.trinuc_count;
-  for (size_t length; (length = read_block(file, name, block)) > 0;)
+  for (size_t length; (length = ReadInput(&input, block, BLOCK_SIZE)) > 0;) {
+    census_block(census, classes, block, length);
+    if (census.letters > INT_MAX || census.headers > INT_MAX)
+      fatal(EXIT_ERROR, "* Error : file \"%s\" is too large\n", name);
+    make_room(store, census.letters, census.headers);
     store_block(store, classes, block, length);
-  std::fclose(file);
+  }
+  FinishInput(&input);
   std::free(block);
+  if (census.letters == 0) fatal(EXIT_ERROR, "* Error : empty file \"%s\"\n", name);
 
   int letters = static_cast<int>(census.letters);
+  // Exactly the letters plus the extra byte.
+  if (unsigned char* fitted = static_cast<unsigned char*>(
+          std::realloc(store.data, static_cast<size_t>(letters) + 1)))
+    store.data = fitted;
   int count = settle_records(store, name, letters);
   // Everything after the last record reads as 0 (at least the one extra byte).
   int end = store.chunkstart[count - 1] + store.chunksize[count - 1];

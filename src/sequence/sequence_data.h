@@ -22,10 +22,14 @@ extern unsigned char* data_rev;
 // Progress dots each first-file record contributes.
 extern int* dots;
 
-// Reads the multi-FASTA file `name` into letter codes, with its record
-// tables and its base and trinucleotide counts, and the deflines as written
-// (chunkdefline). Every error ends the process.
+// Reads the multi-FASTA file `name` ("-" for standard input; plain or
+// gzip-compressed) into letter codes, with its record tables, its base and
+// trinucleotide counts, and the deflines as written (chunkdefline), in one
+// pass. Every error ends the process.
 SequenceData CreateData(const char* name);
+// The same from the descriptor `fd`, already open (it stays open); `name` is
+// used in the messages and names a file without header.
+SequenceData CreateDataFromDescriptor(int fd, const char* name);
 
 // Allocates *data_rev (size letters plus one trailing 0) and writes the reverse
 // complement of every record at the record's own offset.

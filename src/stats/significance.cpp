@@ -19,7 +19,9 @@ double bitScore(double K, double Lambda, int S) {
 
 double eValue(double K, double Lambda, int m, int n, int S) {
   double e = std::exp(-Lambda * S);
-  return e * K * static_cast<double>(m) * static_cast<double>(n);
+  // The search space first: applied one factor at a time, a subnormal
+  // product would lose digits at each step.
+  return e * ((K * static_cast<double>(m)) * static_cast<double>(n));
 }
 
 int firstSearchLength(const SequenceData& first, int selected_chunk, int chunk) {

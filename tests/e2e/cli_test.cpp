@@ -52,7 +52,7 @@ const std::vector<CliCase> error_cases = {
     {{"-d2"}, "\"-d2\" is not a valid argument", {}, 1},
     {{"-d=2"}, "\"-d=2\" is not a valid argument", {}, 1},
     {{"--display=2"}, "\"--display=2\" is not a valid argument", {}, 1},
-    {{"-"}, "\"-\" is not a valid argument", {}, 1},
+    {{"--"}, "\"--\" is not a valid argument", {}, 1},
     {{"--xdrop", "20"}, "\"--xdrop\" is not a valid argument", {}, 1},
     {{DATA, "-q"}, "\"-q\" is not a valid argument", {}, 1},
     // integer reader
@@ -228,13 +228,12 @@ TEST(CommandLine, VersionWritesOneLine) {
   }
 }
 
-TEST(CommandLine, OutputFilesAreCreatedAtOnce) {
+TEST(CommandLine, OutputFilesAppearOnlyAfterAGoodRun) {
   ScratchDirectory scratch;
   RunResult run = run_moxil({"-o", "first.txt", "--output", "second.txt", "-d", "9"}, scratch.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(file_exists(scratch.path() + "/first.txt"));
-  EXPECT_TRUE(file_exists(scratch.path() + "/second.txt"));
-  EXPECT_EQ(read_file(scratch.path() + "/first.txt"), "");
+  EXPECT_FALSE(file_exists(scratch.path() + "/first.txt"));
+  EXPECT_FALSE(file_exists(scratch.path() + "/second.txt"));
 }
 
 TEST(CommandLine, WarningsComeBeforeTheError) {

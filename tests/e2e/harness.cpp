@@ -55,15 +55,24 @@ std::string expand(std::string argument) {
   return argument;
 }
 
-// Child side: run in `directory` with both streams sent to files.
+// Child side: run in `directory` with standard input read from `in_path` and
+// both output streams sent to files.
 [[noreturn]] void exec_child(const std::vector<std::string>& arguments, const std::string& directory,
-                             const std::string& out_path, const std::string& err_path) {
-  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                             const std::string& in_path, const std::string& out_path,
+                             const std::string& err_path) {
+  int in = open(expand(in_path).c_str(), O_RDONLY);
+  int out = out_path.empty() ? -2 : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
-  dup2(out, STDOUT_FILENO);
+  if (in < 0 || out == -1 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+  dup2(in, STDIN_FILENO);
+  close(in);
+  if (out >= 0) {
+    dup2(out, STDOUT_FILENO);
+    close(out);
+  } else {
+    close(STDOUT_FILENO);
+  }
   dup2(err, STDERR_FILENO);
-  close(out);
   close(err);
   std::vector<std::string> expanded;
   expanded.push_back(MOXIL_BINARY);
@@ -77,17 +86,25 @@ std::string expand(std::string argument) {
 
 }  // namespace
 
-RunResult run_moxil(const std::vector<std::string>& arguments, const std::string& directory) {
+RunResult run_moxil(const std::vector<std::string>& arguments, const std::string& directory,
+                    const std::string& stdin_path) {
   ScratchDirectory capture;
-  std::string out_path = capture.path() + "/stdout";
+  return run_moxil_to(arguments, directory, capture.path() + "/stdout", stdin_path);
+}
+
+RunResult run_moxil_to(const std::vector<std::string>& arguments, const std::string& directory,
+                       const std::string& stdout_path, const std::string& stdin_path) {
+  ScratchDirectory capture;
+  const std::string& out_path = stdout_path;
   std::string err_path = capture.path() + "/stderr";
   RunResult result;
   pid_t child = fork();
-  if (child == 0) exec_child(arguments, directory, out_path, err_path);
+  if (child == 0) exec_child(arguments, directory, stdin_path, out_path, err_path);
   int wait_status = 0;
   if (child < 0 || waitpid(child, &wait_status, 0) != child) return result;
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  result.out = read_file(out_path);
+  struct stat info;
+  if (stat(out_path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) result.out = read_file(out_path);
   result.err = read_file(err_path);
   return result;
 }

@@ -24,9 +24,15 @@ class ScratchDirectory {
   std::string path_;
 };
 
-// Runs MOXIL_BINARY with `arguments` (argv[0] excluded) in `directory`.
-// Every "@DATA@" in an argument becomes the directory of the test data.
-RunResult run_moxil(const std::vector<std::string>& arguments, const std::string& directory);
+// Runs MOXIL_BINARY with `arguments` (argv[0] excluded) in `directory`, its
+// standard input read from `stdin_path`. Every "@DATA@" in an argument (and in
+// `stdin_path`) becomes the directory of the test data.
+RunResult run_moxil(const std::vector<std::string>& arguments, const std::string& directory,
+                    const std::string& stdin_path = "/dev/null");
+// The same with standard output sent to `stdout_path` (closed when it is
+// empty); `out` is what that file holds afterwards.
+RunResult run_moxil_to(const std::vector<std::string>& arguments, const std::string& directory,
+                       const std::string& stdout_path, const std::string& stdin_path = "/dev/null");
 
 // The directory of the e2e test data (tests/e2e/data).
 std::string data_directory();

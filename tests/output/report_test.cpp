@@ -207,6 +207,29 @@ TEST_F(RunReport, AllRecordsGiveTwoBlocksTheIdleOneAllZero) {
                 kZeroBlock + "     real-time spent = 17s\n");
 }
 
+// Counters pass 2^31 on repeats and large genomes: the same widths, wider values.
+TEST_F(RunReport, CountersPastTheSignedThirtyTwoBitRange) {
+  selected_chunk = 1;
+  StrandCounters& f = contexts_storage[0].counters;
+  StrandCounters& r = contexts_storage[1].counters;
+  f.nb_single_hit = INT32_MAX;
+  f.nb_single_hit += 1;  // as the scan counts a hit
+  r.nb_single_hit = 4000000000;
+  f.nb_keys_removed = INT32_MAX;
+  r.nb_keys_removed = INT32_MAX;
+  f.nb_align_postpros = 99999999999;
+  std::string text = statistics(0);
+  EXPECT_NE(text.find("  # keys removed     =   f:2147483647   r:2147483647   total:4294967294 \n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  # single hit       =   f:2147483648   r:4000000000   total:6147483648 \n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  # align. postpros  =   f:99999999999   r:        0   total:99999999999 \n"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(RunReport, SelectedRecordGivesOneBlock) {
   selected_chunk = 1;
   EXPECT_EQ(statistics(0), std::string(kStatisticsHead) + kZeroBlock + "     real-time spent = 0s\n");
