@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "align/ungapped_run.h"
 #include "core/config.h"
 
 int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, int start2, int n) {
@@ -32,21 +31,15 @@ static Reach UngappedExtend(const unsigned char* s1, int p1, int room1, const un
   const int Lmax = std::min(room1, room2) - delta;
   Reach r{best, 0, 0};  // best kept in a register: the callers write the results
   if (Lmax <= 0) return r;
-  const int* flat = substitution_matrix[0];  // the matrix is one row-major block
-  const bool vector = ungapped_avx2_available();
   int sh = 0, s = 0;
   for (;;) {
     int k = r.k + restart;
-    const unsigned char* a = s1 + p1;
-    const unsigned char* b = s2 + (p2 + Step * sh);
-    // Both letters move together, so a letter faces itself on every pair of
-    // the diagonal or on none; such a diagonal stops at its first pair.
-    if (a != b) {
-      const UngappedRun run{a, b, Step, Lmax, -X, flat};
-      int run_best = r.best, run_k = -1;
-      k = vector ? ungapped_run_avx2(run, k, &s, &run_best, &run_k)
-                 : ungapped_run_plain(run, k, &s, &run_best, &run_k);
-      if (run_k >= 0) r = Reach{run_best, run_k, sh};
+    for (; k < Lmax; k++) {
+      const unsigned char* a = s1 + p1 + Step * k;
+      const unsigned char* b = s2 + p2 + Step * (sh + k);
+      s += substitution_matrix[*a][*b];
+      if (s < -X || a == b) break;  // dropped, or a letter facing itself
+      if (s > r.best) r = Reach{s, k, sh};
     }
     sh = NextShift(sh);
     if (sh > delta || k >= Lmax) break;
