@@ -16,6 +16,7 @@ ScanSettings RunScanSettings() {
   s.seeds = RunSeedTable();
   s.trim = Parameters.trim;
   s.max_occ = Parameters.max_occ;
+  s.scanned_letters = seqdata[1].size;
   s.min_span = min_span;
   s.hit_criterion = Parameters.hit_criterion;
   s.tandem_distance = Parameters.tandem_distance;

@@ -47,8 +47,10 @@ KeyList CreateKeyList(const unsigned char* letters, int L1, const SeedTable& see
                       double trim, int max_occ, Feature* feature);
 
 // The same in the given table space, the keys removed added to *keys_removed
-// (one seed's index built beside the others').
+// (one seed's index built beside the others'); `scanned_letters`, the length
+// of what the index is looked up for, picks the table form (see key_table.h).
 KeyList CreateKeyListIn(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
-                        double trim, int max_occ, KeyTableSpace* space, int64_t* keys_removed);
+                        double trim, int max_occ, int64_t scanned_letters, KeyTableSpace* space,
+                        int64_t* keys_removed);
 
 void FreeKeyList(KeyList* list);

@@ -1,5 +1,6 @@
 #include "seed/key_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -47,8 +48,11 @@ inline uint64_t FindOrAddSlot(const KeyList& index, uint64_t* slot_key, uint64_t
 
 }  // namespace
 
-bool UseHashedTable(int bitweight, int L1) {
-  return bitweight > 30 || (uint64_t{1} << bitweight) > 16 * ((uint64_t)L1 + 1);
+bool UseHashedTable(int bitweight, int L1, int64_t scanned_letters) {
+  if (bitweight > 30) return true;
+  const uint64_t slots = uint64_t{1} << bitweight;
+  return slots > 16 * (static_cast<uint64_t>(L1) + 1) &&
+         slots > static_cast<uint64_t>(std::max<int64_t>(scanned_letters, 0));
 }
 
 bool IsLowComplexityKey(uint64_t key, const char* pattern, int span, int bitweight) {
@@ -85,7 +89,8 @@ KeyList BuildKeyTable(const unsigned char* letters, int L1, const SeedTable& see
   const int windows = w > 0 && L1 >= w ? L1 - w + 1 : 0;
   const uint64_t N = uint64_t{1} << bitweight;
   const bool hashed =
-      form == KeyTableForm::Hashed || (form == KeyTableForm::Fit && UseHashedTable(bitweight, L1));
+      form == KeyTableForm::Hashed ||
+      (form == KeyTableForm::Fit && UseHashedTable(bitweight, L1, limits.scanned_letters));
 
   KeyList index{};
   if (hashed) {

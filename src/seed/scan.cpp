@@ -171,7 +171,7 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   feature->cpu.mark = cpu_clock_us();
   CreateKeyLists(st.cfg.seeds.nbseeds, st.index, feature->pool, feature,
                  [&](int s, int64_t* keys_removed) {
-                   return CreateKeyListIn(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ,
+                   return CreateKeyListIn(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ, st.cfg.scanned_letters,
                                           &feature->key_tables[s], keys_removed);
                  });
   ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);

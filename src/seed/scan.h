@@ -19,6 +19,7 @@ struct ScanSettings {
   SeedTable seeds;
   double trim;  // -t: share of the most frequent keys left out of the index
   int max_occ;  // --max-occ: keys seen more often in the record are left out; 0: no cap
+  int64_t scanned_letters;  // letters each index is looked up for: picks its table form
   int min_span;
   int hit_criterion;    // 1: a lone hit is extended on its own
   int tandem_distance;  // self comparison: closest pair kept off the main diagonal

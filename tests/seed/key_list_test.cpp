@@ -251,4 +251,17 @@ TEST(KeyTableFit, HeavySeedOnAShortRecordIsHashed) {
   FreeKeyList(&index);
 }
 
+// The direct table stays while it is small next to the record or to the
+// scan that looks it up (a short record against a genome), so that each
+// look-up stays one read.
+TEST(KeyTableFit, DirectWhileSmallNextToTheRecordOrTheScan) {
+  struct Case { int bitweight; int L1; int64_t scanned; bool hashed; };
+  for (Case c : {Case{18, 1000, 5000000, false}, Case{18, 20, 10140, true},
+                 Case{18, 16384, 0, false}, Case{18, 16382, 0, true},
+                 Case{28, 10000, 10000, true}, Case{28, 10000, int64_t{1} << 28, false},
+                 Case{31, 1 << 30, int64_t{1} << 40, true}})
+    EXPECT_EQ(UseHashedTable(c.bitweight, c.L1, c.scanned), c.hashed)
+        << c.bitweight << " " << c.L1 << " " << c.scanned;
+}
+
 }  // namespace
