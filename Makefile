@@ -15,7 +15,7 @@ build:
 # The full test run (CI): the suite on the release build, the suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the end-to-end runs under
 # ThreadSanitizer, and a bounded run of each fuzzer.
-test: check check-bacterial test-install test-asan test-tsan fuzz
+test: check check-bacterial test-install test-workflow test-asan test-tsan fuzz
 
 # The suite on the release build alone (the quick check while developing).
 check: build
@@ -37,6 +37,16 @@ install: build
 # An install into a temporary prefix, and one run of the installed program.
 test-install: build
 	tests/install_test.sh $(MAKE)
+
+# The sharded Snakemake workflow on the bundled pair gives what one run prints.
+WORKFLOW_OUT = $(BUILD)/workflow-test
+.PHONY: test-workflow
+test-workflow: build
+	rm -rf $(WORKFLOW_OUT)
+	snakemake -s workflow/Snakefile --cores 2 --quiet --config moxil=$(BUILD)/moxil outdir=$(WORKFLOW_OUT)
+	$(BUILD)/moxil -d 2 tests/e2e/data/pseudopig.fa tests/e2e/data/pseudocat.fa > $(WORKFLOW_OUT)/single.out 2>/dev/null
+	cmp $(WORKFLOW_OUT)/single.out $(WORKFLOW_OUT)/merged.out
+	@echo "workflow: merged shards identical to the single run"
 
 clean:
 	rm -rf $(BUILD)
