@@ -71,7 +71,7 @@ void resolve_overlaps(const Assembly& a, tuple* x, tuple* y) {
 }
 
 void free_range(const Assembly& a, tuple* prev, tuple* first, tuple* last) {
-  FreeTupleRange(a.cell, prev, first, last, &a.feature->tuple_pool);
+  FreeTupleRange(a.cell, prev, first, last, a.feature->tuple_pool);
 }
 
 void free_one(const Assembly& a, tuple* prev, tuple* t) { free_range(a, prev, t, t); }
@@ -227,7 +227,7 @@ void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
     if (g.S > feature->min_score)  // B starts a new group
       finish(a, g.F, g.A, nullptr, g.S);
     else
-      FreeTupleRange(cell, nullptr, g.F, g.A, &feature->tuple_pool);
+      FreeTupleRange(cell, nullptr, g.F, g.A, feature->tuple_pool);
     g = Group{B, B, sB, nullptr, 0};
   }
   finish(a, g.F, g.A, nullptr, g.S);
@@ -271,7 +271,7 @@ void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, in
     accepted = E2 > Parameters.min_entropy;
   }
   if (!accepted) {
-    FreeTupleRange(cell, prev, first, last, &feature->tuple_pool);
+    FreeTupleRange(cell, prev, first, last, feature->tuple_pool);
     return;
   }
   if (estimate_left) T += extend_left(a, first, &start1v, &start2v);

@@ -92,11 +92,14 @@ Feature* new_scratch() {
   if (f == nullptr) allocation_error("feature", "StartAssemblyLine()");
   allocate_kernel_rows(BUFFER01_SIZE, f);
   CreateCountMA(f);
+  f->tuple_pool = static_cast<TuplePool*>(std::calloc(1, sizeof(TuplePool)));
+  if (f->tuple_pool == nullptr) allocation_error("feature", "StartAssemblyLine()");
   return f;
 }
 
 void free_scratch(Feature* f) {
   std::free(f->buffer01);
+  std::free(f->tuple_pool);
   std::free(f->counters.MAcount);
   std::free(f);
 }
@@ -157,7 +160,7 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
   f->kernel_scores = owner->kernel_scores;  // read only
   // The tuples dropped here belong to the owner's pool: they are gathered
   // in the scratch pool's free list and go back with the results.
-  f->tuple_pool = TuplePool{};
+  *f->tuple_pool = TuplePool{};
   HeldOutput held;
   for (Chain& c : job->chains) {
     f->chunk2 = c.chunk2;
@@ -185,8 +188,8 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
     }
   }
   f->held = nullptr;
-  job->released = f->tuple_pool.free_tuples;
-  f->tuple_pool = TuplePool{};
+  job->released = f->tuple_pool->free_tuples;
+  *f->tuple_pool = TuplePool{};
 }
 
 void run_job(AssemblyLine* line, ChainJob* job) {
@@ -251,11 +254,11 @@ void commit(AssemblyLine* line, ChainJob* job) {
         else
           WriteHeldOutput(held, result_stream());
       }
-      PoolReleaseTuples(&f->tuple_pool, c.spare);
+      PoolReleaseTuples(f->tuple_pool, c.spare);
     } else {
       // A threshold raised since the hand-over, or raised by this chain: its
       // assembly at its turn, from the copy, under the owner's own state.
-      free_alignments(c.ma_first, &f->tuple_pool);
+      free_alignments(c.ma_first, f->tuple_pool);
       if (!c.spare) std::abort();  // a copy is kept whenever a raise is possible
       TupleList cell{nullptr, c.spare};
       const int chunk2 = f->chunk2;
@@ -265,7 +268,7 @@ void commit(AssemblyLine* line, ChainJob* job) {
     }
     line->uncommitted_tuples -= c.ntuples;
   }
-  PoolReleaseTuples(&f->tuple_pool, job->released);
+  PoolReleaseTuples(f->tuple_pool, job->released);
   f->cpu.align += job->cpu_us;
   delete job;
 }
@@ -317,7 +320,7 @@ void HandChainToLine(AssemblyLine* line, tuple* tuples, const unsigned char* s2,
   // A copy only when the candidates not yet committed, this chain's
   // included, could take a class count past the limit.
   if (largest_class_count(f) + line->uncommitted_tuples + c.ntuples > Parameters.output_limit)
-    c.spare = copy_chain(tuples, &line->owner->tuple_pool);
+    c.spare = copy_chain(tuples, line->owner->tuple_pool);
   line->uncommitted_tuples += c.ntuples;
   job->ntuples += c.ntuples;
   job->chains.push_back(c);

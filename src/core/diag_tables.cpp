@@ -36,3 +36,11 @@ void ReadyDiagTables(DiagTables* t, size_t slots) {
   for (size_t i = 0; i < slots; i++) t->ptr[i] = nullptr;
   t->slots = slots;
 }
+
+int* DiagUsedList(DiagTables* t) {
+  if (!t->used) {
+    t->used = static_cast<int*>(std::malloc(65535 * sizeof(int)));
+    if (!t->used) allocation_error("last_chunk_diag_used", "\"Assemble\"()");
+  }
+  return t->used;
+}

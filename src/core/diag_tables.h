@@ -13,9 +13,14 @@ struct DiagTables {
   int* pos;
   tuple** ptr;
   size_t slots;
+  int* used;  // the diagonals recorded in the current record, allocated at first use
 };
 
 // Makes the tables hold at least `slots` clear slots. Tables of 2 MiB and
 // more are asked for in huge pages, which the scan's scattered slot reads
 // need far fewer address translations for.
 void ReadyDiagTables(DiagTables* tables, size_t slots);
+
+// The list of recorded diagonals (last_chunk_diag_used, 65535 entries), kept
+// with the tables; its contents are only read after they were written.
+int* DiagUsedList(DiagTables* tables);

@@ -103,7 +103,7 @@ struct Feature {
   // The substitution scores in the kernel's flat form, filled when a scan starts.
   KernelScores* kernel_scores;
   DiagTables diag_tables;  // kept from one scan to the next
-  TuplePool tuple_pool;    // the tuples and chain cells of this context
+  TuplePool* tuple_pool;   // the tuples and chain cells of this context (a batch of records shares one)
   ChainState chains;
   RegroupState regroup;
   TrinucTables trinuc;

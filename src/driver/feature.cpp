@@ -19,5 +19,7 @@ void InitFeature(Feature** destination) {
   if (feature->kernel_scores == nullptr) allocation_error("feature", "InitFeature()");
   feature->regroup.tree = static_cast<AvlTree*>(std::calloc(1, sizeof(AvlTree)));
   if (feature->regroup.tree == nullptr) allocation_error("feature", "InitFeature()");
+  feature->tuple_pool = static_cast<TuplePool*>(std::calloc(1, sizeof(TuplePool)));
+  if (feature->tuple_pool == nullptr) allocation_error("feature", "InitFeature()");
   *destination = feature;
 }

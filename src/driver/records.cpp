@@ -238,7 +238,7 @@ void merge_oldest(RecordLoop& loop) {
       add_counts(features[k], f);
       WriteHeldOutput(run->held[k], result_stream());
     } else {
-      free_alignments(f->ma_first, &f->tuple_pool);
+      free_alignments(f->ma_first, f->tuple_pool);
       f->ma_first = f->ma_last = nullptr;
       run->held[k] = HeldOutput{};
       search_in_turn(k, *run, loop.pool);

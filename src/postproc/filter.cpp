@@ -101,7 +101,7 @@ void filterAlignments(Feature* feature, const unsigned char* seq,
   while (ma) {
     MA* next = ma->next;
     if (testAlignment(feature, ma, seq, data2 + chunkstart2[ma->chunk2])) {
-      freeAlignment(ma, &feature->tuple_pool);
+      freeAlignment(ma, feature->tuple_pool);
     } else {
       if (kept_last) kept_last->next = ma;
       else kept_first = ma;

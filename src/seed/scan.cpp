@@ -1,6 +1,7 @@
 // The two-sequence scan, the chaining of hits and the hand-over to assembly.
 #include "seed/scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +22,7 @@ void initialise_deltashift(int delta) {
 }
 
 void StartChain(tuple* t, Feature* feature) {
-  TupleList* cell = PoolCell(&feature->tuple_pool);
+  TupleList* cell = PoolCell(feature->tuple_pool);
   cell->tuples = t;
   feature->chains.tuple_last->next = cell;
   feature->chains.tuple_last = cell;
@@ -90,7 +91,7 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
     PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
     sink.take(cur, s1, L1, s2, L2);
-    ReleaseTupleListCell(&feature->tuple_pool, cur, prev, feature->chains.tuple_last);
+    ReleaseTupleListCell(feature->tuple_pool, cur, prev, feature->chains.tuple_last);
   }
 }
 
@@ -122,9 +123,8 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
                      int nbchunks2, const int* chunksize2, const int* chunkstart2,
                      const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, s1, L1, L1, settings, feature, sink);
-  st.used = (int*)std::calloc(DIAG_USED_SIZE, sizeof(int));
-  if (!st.used) allocation_error("last_chunk_diag_used", "\"Assemble\"()");
+  BeginScan(st, ScanKind::Two, s1, L1, L1, settings, feature, sink);
+  st.used = DiagUsedList(&feature->diag_tables);
   for (int c = 0; c < nbchunks2; c++) {
     feature->chunk2 = c;
     ResetDiagonals(st);
@@ -134,7 +134,6 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
     feature->chunk2 += 1;
   }
   EndScan(st, feature);
-  std::free(st.used);
   return 0;
 }
 
@@ -146,15 +145,21 @@ void HandOver(ScanState& st, int position, int total, int final, Feature* featur
   charge_cpu(&feature->cpu, &feature->cpu.align);
 }
 
-// Smallest 2^k - 1 (k >= 1) above the spread of diagonals live at one time.
-static int DiagMask(int L1, const ScanSettings& cfg) {
-  const int64_t need = (int64_t)L1 + 16388 + cfg.rho + cfg.delta;
+// Smallest 2^k - 1 (k >= 1) above `need`.
+static int MaskAbove(int64_t need) {
   int64_t mask = 1;
   while (mask <= need) mask = mask * 2 + 1;
   return (int)mask;
 }
 
-void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
+int DiagMask(ScanKind kind, int L1, const ScanSettings& cfg) {
+  if (kind == ScanKind::SelfForward) return MaskAbove((int64_t)L1 + 16388 + cfg.rho + cfg.delta);
+  int max_span = 0;
+  for (int s = 0; s < cfg.seeds.nbseeds; s++) max_span = std::max(max_span, cfg.seeds.span[s]);
+  return MaskAbove((int64_t)L1 + cfg.rho + std::max(cfg.delta, 0) + max_span + 1);
+}
+
+void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
                const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   st.cfg = settings;
   feature->chains.tuple_first = feature->chains.tuple_last = CreateTupleList();
@@ -164,7 +169,7 @@ void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
   st.s2 = nullptr;
   st.L2 = 0;
   st.shift = shift;
-  st.mask = DiagMask(L1, st.cfg);
+  st.mask = DiagMask(kind, L1, st.cfg);
   st.used = nullptr;
   st.nused = 0;
   st.sink = &sink;

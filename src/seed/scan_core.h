@@ -33,8 +33,19 @@ struct ScanState {
   ScanSettings cfg;
 };
 
+// diag_mask of a scan of kind `kind` over an indexed sequence of L1 letters.
+// The two-sequence and the reverse self scans touch, while the window starts
+// at sp, only diagonals in [sp + min_span, sp + L1], and the hit a slot
+// records never ends past its own diagonal. With more than L1 + rho slots,
+// a slot shared with an older diagonal thus holds only a hit too far behind
+// to pass any partner test, and the newer diagonal sharing it is not reached
+// before the older one is left behind: the tables act as one slot per
+// diagonal, as any larger tables would. The forward self scan keeps the
+// diagonals near 0 live throughout and gets a slot for every diagonal.
+int DiagMask(ScanKind kind, int L1, const ScanSettings& cfg);
+
 // Open-chain list, indexes and diagonal tables; charges cpu_preproc.
-void BeginScan(ScanState& st, const unsigned char* s1, int L1, int shift,
+void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
                const ScanSettings& settings, Feature* feature, ChainSink& sink);
 void EndScan(ScanState& st, Feature* feature);
 // Clears the slots of the diagonals recorded in the last record, or the whole
@@ -93,7 +104,7 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
   tuple* t = st.ptr[p & st.mask];
   if (!t) {
     f->counters.nb_chains_built += 1;
-    t = PoolTuple(&f->tuple_pool, st.pos[p & st.mask], p, st.cfg.min_span);
+    t = PoolTuple(f->tuple_pool, st.pos[p & st.mask], p, st.cfg.min_span);
     StartChain(t, f);
     st.ptr[p & st.mask] = t;
   }
@@ -108,7 +119,7 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
       return;
     }
   }
-  tuple* n = PoolTuple(&f->tuple_pool, e2, d, w);
+  tuple* n = PoolTuple(f->tuple_pool, e2, d, w);
   last->next = n;
   st.ptr[d & st.mask] = n;
   RecordHit<K>(st, d, e2);
@@ -125,7 +136,7 @@ inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
   if (left + right > f->min_score) {
     f->counters.nb_single_hit_ext += 1;
     f->counters.nb_chains_built += 1;
-    tuple* t = PoolTuple(&f->tuple_pool, end, d, end - start);
+    tuple* t = PoolTuple(f->tuple_pool, end, d, end - start);
     StartChain(t, f);
     st.ptr[d & st.mask] = t;
     RecordHit<K>(st, d, end);

@@ -6,7 +6,7 @@
 int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L,
                     const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, rc, L, L, settings, feature, sink);
+  BeginScan(st, ScanKind::SelfReverse, rc, L, L, settings, feature, sink);
   st.s2 = fwd;
   st.L2 = L;
   ScanRecord<ScanKind::SelfReverse>(st, 0, L, feature);
@@ -17,7 +17,7 @@ int ScanSelfReverse(const unsigned char* rc, const unsigned char* fwd, int L,
 int ScanSelfForward(const unsigned char* seq, int L, const ScanSettings& settings,
                     Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, seq, L, 0, settings, feature, sink);
+  BeginScan(st, ScanKind::SelfForward, seq, L, 0, settings, feature, sink);
   st.s2 = seq;
   st.L2 = L;
   ScanRecord<ScanKind::SelfForward>(st, 0, L, feature);

@@ -1,3 +1,4 @@
+#include "core/tuple_pool.h"
 #include "postproc/filter.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,8 @@ class FilterTest : public ::testing::Test {
     free(feature_.trinuc.pairs);
     free(background_);
   }
-  Feature feature_{};
+  TuplePool pool_{};
+  Feature feature_{.tuple_pool = &pool_};
   double** background_ = nullptr;
 
  private:

@@ -23,6 +23,7 @@ void SetDelta(int value) {
 
 struct ChainTest : ::testing::Test {
   static constexpr int kMask = 1023;
+  TuplePool pool{};
   Feature f{};
   ScanState st{};
   std::vector<int> pos = std::vector<int>(kMask + 1, -1);
@@ -40,6 +41,7 @@ struct ChainTest : ::testing::Test {
     st.pos = pos.data();
     st.ptr = ptr.data();
     st.used = used.data();
+    f.tuple_pool = &pool;
     f.chains.tuple_first = f.chains.tuple_last = CreateTupleList();
     f.chains.diag_mask = kMask;
     f.chains.last_tuple_ptr_with_diag = ptr.data();

@@ -82,7 +82,7 @@ struct RecordingSink final : ChainSink {
   void take(TupleList* cell, const unsigned char*, int, const unsigned char*, int) override {
     records.push_back(f->chunk2);
     for (tuple* t = cell->tuples; t; t = t->next) tuples += 1;
-    PoolReleaseTuples(&f->tuple_pool, cell->tuples);
+    PoolReleaseTuples(f->tuple_pool, cell->tuples);
     cell->tuples = nullptr;
   }
 };
@@ -185,7 +185,7 @@ TEST_F(ScanFixture, ReusedContextFindsWhatAFreshOneFinds) {
     EXPECT_EQ(found(last ? last->next : reused->ma_first), found(fresh->ma_first)) << c.before << " then " << c.next;
     EXPECT_EQ(reused->counters.nb_single_hit - hits_before, fresh->counters.nb_single_hit);
     EXPECT_EQ(hits_before > DIAG_USED_SIZE, c.before == 1200);
-    EXPECT_EQ(reused->diag_tables.slots > 32768, c.next > 1200);
+    EXPECT_EQ(reused->diag_tables.slots > 2048, c.next > 1200);
   }
 }
 
