@@ -37,10 +37,19 @@ void ReadyDiagTables(DiagTables* t, size_t slots) {
   t->slots = slots;
 }
 
-int* DiagUsedList(DiagTables* t) {
-  if (!t->used) {
-    t->used = static_cast<int*>(std::malloc(65535 * sizeof(int)));
+int* DiagUsedList(DiagTables* t, int n) {
+  if (t->used_size < (size_t)n || !t->used) {
+    std::free(t->used);
+    t->used = static_cast<int*>(std::malloc((size_t)(n > 0 ? n : 1) * sizeof(int)));
     if (!t->used) allocation_error("last_chunk_diag_used", "\"Assemble\"()");
+    t->used_size = (size_t)n;
   }
   return t->used;
+}
+
+void FreeDiagTables(DiagTables* t) {
+  std::free(t->pos);
+  std::free(t->ptr);
+  std::free(t->used);
+  *t = DiagTables{};
 }

@@ -13,7 +13,8 @@ struct DiagTables {
   int* pos;
   tuple** ptr;
   size_t slots;
-  int* used;  // the diagonals recorded in the current record, allocated at first use
+  int* used;  // the diagonals recorded in the current record
+  size_t used_size;
 };
 
 // Makes the tables hold at least `slots` clear slots. Tables of 2 MiB and
@@ -21,6 +22,10 @@ struct DiagTables {
 // need far fewer address translations for.
 void ReadyDiagTables(DiagTables* tables, size_t slots);
 
-// The list of recorded diagonals (last_chunk_diag_used, 65535 entries), kept
-// with the tables; its contents are only read after they were written.
-int* DiagUsedList(DiagTables* tables);
+// The list of recorded diagonals (last_chunk_diag_used) with room for at
+// least n entries, kept with the tables; its contents are only read after
+// they were written.
+int* DiagUsedList(DiagTables* tables, int n);
+
+// Gives the tables and the list back (a context that scans no more).
+void FreeDiagTables(DiagTables* tables);

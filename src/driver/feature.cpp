@@ -23,3 +23,27 @@ void InitFeature(Feature** destination) {
   if (feature->tuple_pool == nullptr) allocation_error("feature", "InitFeature()");
   *destination = feature;
 }
+
+void InitRecordFeature(Feature** destination) {
+  Feature* feature = static_cast<Feature*>(std::calloc(1, sizeof(Feature)));
+  if (feature == nullptr) allocation_error("feature", "InitFeature()");
+  CreateCountMA(feature);
+  *destination = feature;
+}
+
+void LendWorkBuffers(const Feature* from, Feature* to) {
+  to->buffer01 = from->buffer01;
+  to->kernel_scores = from->kernel_scores;
+  to->trinuc.pairs = from->trinuc.pairs;
+  to->regroup.tree = from->regroup.tree;
+  to->tuple_pool = from->tuple_pool;
+}
+
+void ReturnWorkBuffers(Feature* f) {
+  FreeDiagTables(&f->diag_tables);
+  f->buffer01 = nullptr;
+  f->kernel_scores = nullptr;
+  f->trinuc.pairs = nullptr;
+  f->regroup.tree = nullptr;
+  f->tuple_pool = nullptr;
+}

@@ -21,8 +21,12 @@
 #include "driver/feature.h"
 #include "driver/options.h"
 #include "driver/run.h"
+#include "driver/scan_settings.h"
 #include "driver/shard.h"
+#include "align/kernel_sweep.h"
+#include "assembly/assemble.h"
 #include "postproc/sort.h"
+#include "seed/batch_scan.h"
 #include "sequence/sequence_data.h"
 #include "stats/significance.h"
 
@@ -37,8 +41,8 @@ ThreadPlan PlanThreads(int threads, int strands, int records) {
   return plan;
 }
 
-void StartStrand(Feature* f, int reverse, int m, int length, int threshold, WorkPool* pool,
-                 int dots_done) {
+void PrepareStrand(Feature* f, int reverse, int m, int length, int threshold, WorkPool* pool,
+                   int dots_done) {
   unsigned char* letters = reverse ? data_rev : seqdata[0].data;
   f->ma_first = nullptr;
   f->ma_last = nullptr;
@@ -52,6 +56,11 @@ void StartStrand(Feature* f, int reverse, int m, int length, int threshold, Work
   f->reverse = reverse;
   f->seq = letters + seqdata[0].chunkstart[m];
   f->pool = pool;
+}
+
+void StartStrand(Feature* f, int reverse, int m, int length, int threshold, WorkPool* pool,
+                 int dots_done) {
+  PrepareStrand(f, reverse, m, length, threshold, pool, dots_done);
   if (pthread_create(&f->thread, nullptr, worker, f) != 0)
     fatal(EXIT_ERROR, "ERROR :  cant create thread\nplease use mono-threaded moxil\n");
 }
@@ -82,24 +91,44 @@ namespace {
 constexpr int SCORE_CLASSES = 32;
 // Work memory of the records in flight, beyond the first one.
 constexpr int64_t RECORD_MEMORY_BUDGET = int64_t{1} << 30;
+// Letters of the records scanned together in one batch, and of a record
+// that goes into a batch at all; the first-file records searched are split
+// into about twice as many batches as run at a time, within these bounds.
+constexpr int64_t BATCH_LETTERS_MIN = int64_t{1} << 12;
+constexpr int64_t BATCH_LETTERS_MAX = int64_t{1} << 20;
+constexpr int BATCH_RECORD_MAX = 1 << 17;
+// Records of one batch: each holds a context until it is merged.
+constexpr int BATCH_RECORDS = 512;
 
 // Index lists, diagonal tables and key tables of one strand scan, roughly.
-int64_t record_memory(int length) {
+int64_t record_memory(int64_t length) {
   int64_t keys = 0;
   for (int s = 0; s < nbseeds; s++) keys += (int64_t{1} << std::min(bitweight[s], 40)) * 8;
-  return int64_t{length} * (16 * nbseeds + 48) + keys;
+  return length * (16 * nbseeds + 48) + keys;
 }
+
+struct Unit;
 
 // One record searched in contexts of its own: counters and class counts
 // from 0, messages held until it is merged.
 struct RecordRun {
   int m = 0;
   int threshold = 0;
-  int64_t memory = 0;
   Feature* context[2] = {nullptr, nullptr};
   HeldOutput held[2];
-  std::thread runner;
+  Unit* unit = nullptr;
   bool finished = false;  // under the loop's lock
+};
+
+// What one runner thread searches: a record alone, or a batch of short
+// records scanned together (each still in its own contexts).
+struct Unit {
+  std::vector<RecordRun*> runs;
+  bool batch = false;
+  int64_t memory = 0;
+  Feature* base[2] = {nullptr, nullptr};  // batch: the strand contexts lending their buffers
+  std::thread runner;
+  int unmerged = 0;
 };
 
 bool runs_strand(int reverse) {
@@ -151,10 +180,12 @@ bool same_as_in_turn(const Feature* alone, const int* before, int threshold) {
   return true;
 }
 
+// Frees the alignment records; their tuples go back to `pool`, or stay
+// where they are when the pool is another thread's.
 void free_alignments(MA* ma, TuplePool* pool) {
   while (ma) {
     MA* next = ma->next;
-    PoolReleaseTuples(pool, ma->tuples);
+    if (pool) PoolReleaseTuples(pool, ma->tuples);
     std::free(ma);
     ma = next;
   }
@@ -171,21 +202,26 @@ void search_in_turn(int reverse, const RecordRun& run, WorkPool* pool) {
 struct RecordLoop {
   WorkPool* pool;
   ShardRun* shard;
-  int together;
+  int together;           // units searched at the same time
+  bool strands_together;  // a unit's two strands at the same time
+  int64_t batch_letters;  // letters of one batch
   std::mutex lock;
   std::condition_variable changed;
   std::deque<RecordRun*> runs;  // started, not yet merged, in record order
   std::vector<Feature*> spare_contexts;
+  std::vector<Feature*> spare_record_contexts;
   int running = 0;
   int64_t memory = 0;
   bool in_turn = false;  // a record had to be searched again: one at a time from now on
 };
 
-Feature* take_context(RecordLoop& loop) {
+Feature* take_context(std::vector<Feature*>& spare, bool light) {
   Feature* f = nullptr;
-  if (!loop.spare_contexts.empty()) {
-    f = loop.spare_contexts.back();
-    loop.spare_contexts.pop_back();
+  if (!spare.empty()) {
+    f = spare.back();
+    spare.pop_back();
+  } else if (light) {
+    InitRecordFeature(&f);
   } else {
     InitFeature(&f);
   }
@@ -193,32 +229,100 @@ Feature* take_context(RecordLoop& loop) {
   return f;
 }
 
-void start_record(RecordLoop& loop, int m) {
-  RecordRun* run = new RecordRun;
-  run->m = m;
-  run->threshold = RecordThreshold(m);
-  run->memory = record_memory(seqdata[0].chunksize[m]);
-  for (int k = 0; k < 2; k++) {
-    run->context[k] = take_context(loop);
-    run->context[k]->held = &run->held[k];
+// Scans strand k of a batch's records together, then finishes each
+// record's list in its own context.
+void search_batch_strand(Unit* unit, int k) {
+  Feature* base = unit->base[k];
+  kernel_score_tables(substitution_matrix, base->kernel_scores);
+  const int n = static_cast<int>(unit->runs.size());
+  std::vector<AssemblySink> sinks;
+  sinks.reserve(n);
+  std::vector<BatchRecord> records(n);
+  for (int i = 0; i < n; i++) {
+    const RecordRun* run = unit->runs[i];
+    Feature* f = run->context[k];
+    const int length = seqdata[0].chunksize[run->m];
+    PrepareStrand(f, k, run->m, length, run->threshold, nullptr, 0);
+    LendWorkBuffers(base, f);
+    sinks.emplace_back(f);
+    records[i] = {f->seq, length, f, &sinks[i], RecordDotBudget(run->m)};
   }
+  const SequenceData& second = seqdata[1];
+  CpuClocks clocks{};
+  ScanBatch(records.data(), n, second.data, second.size, second.nbchunks, second.chunksize,
+            second.chunkstart, RunScanSettings(), base->key_tables, &clocks);
+  Feature* charged = unit->runs[0]->context[k];
+  charged->cpu.preproc += clocks.preproc;
+  charged->cpu.chain += clocks.chain;
+  charged->cpu.align += clocks.align;
+  for (int i = 0; i < n; i++) {
+    Feature* f = unit->runs[i]->context[k];
+    f->cpu.mark = cpu_clock_us();
+    FinishStrand(f);
+    ReturnWorkBuffers(f);
+  }
+}
+
+void search_batch(Unit* unit, bool strands_together) {
+  if (strands_together && runs_strand(0) && runs_strand(1)) {
+    std::thread reverse(search_batch_strand, unit, 1);
+    search_batch_strand(unit, 0);
+    reverse.join();
+    return;
+  }
+  for (int k = 0; k < 2; k++)
+    if (runs_strand(k)) search_batch_strand(unit, k);
+}
+
+void search_alone(Unit* unit, WorkPool* pool, bool strands_together) {
+  RecordRun* run = unit->runs[0];
+  const int length = seqdata[0].chunksize[run->m];
+  for (int k = 0; k < 2; k++) {
+    if (!runs_strand(k)) continue;
+    StartStrand(run->context[k], k, run->m, length, run->threshold, pool);
+    if (!strands_together) pthread_join(run->context[k]->thread, nullptr);
+  }
+  if (strands_together)
+    for (int k = 0; k < 2; k++)
+      if (runs_strand(k)) pthread_join(run->context[k]->thread, nullptr);
+}
+
+void start_unit(RecordLoop& loop, const std::vector<int>& records, bool batch) {
+  Unit* unit = new Unit;
+  unit->batch = batch;
+  int64_t letters = 0;
+  for (int m : records) {
+    RecordRun* run = new RecordRun;
+    run->m = m;
+    run->threshold = RecordThreshold(m);
+    run->unit = unit;
+    for (int k = 0; k < 2; k++) {
+      run->context[k] = take_context(batch ? loop.spare_record_contexts : loop.spare_contexts, batch);
+      run->context[k]->held = &run->held[k];
+    }
+    unit->runs.push_back(run);
+    letters += seqdata[0].chunksize[m];
+  }
+  if (batch)
+    for (int k = 0; k < 2; k++) unit->base[k] = take_context(loop.spare_contexts, false);
+  unit->memory = record_memory(letters) + (batch ? int64_t{8192} * static_cast<int64_t>(records.size()) : 0);
+  unit->unmerged = static_cast<int>(records.size());
   {
     std::lock_guard<std::mutex> hold(loop.lock);
     loop.running += 1;
-    loop.memory += run->memory;
-    loop.runs.push_back(run);
+    loop.memory += unit->memory;
+    for (RecordRun* run : unit->runs) loop.runs.push_back(run);
   }
-  run->runner = std::thread([&loop, run] {
-    const int length = seqdata[0].chunksize[run->m];
-    for (int k = 0; k < 2; k++)
-      if (runs_strand(k)) StartStrand(run->context[k], k, run->m, length, run->threshold, loop.pool);
-    for (int k = 0; k < 2; k++)
-      if (runs_strand(k)) pthread_join(run->context[k]->thread, nullptr);
+  unit->runner = std::thread([&loop, unit] {
+    if (unit->batch)
+      search_batch(unit, loop.strands_together);
+    else
+      search_alone(unit, loop.pool, loop.strands_together);
     {
       std::lock_guard<std::mutex> hold(loop.lock);
-      run->finished = true;
+      for (RecordRun* run : unit->runs) run->finished = true;
       loop.running -= 1;
-      loop.memory -= run->memory;
+      loop.memory -= unit->memory;
     }
     loop.changed.notify_all();
   });
@@ -228,7 +332,8 @@ void start_record(RecordLoop& loop, int m) {
 void merge_oldest(RecordLoop& loop) {
   RecordRun* run = loop.runs.front();
   loop.runs.pop_front();
-  run->runner.join();
+  Unit* unit = run->unit;
+  if (unit->runner.joinable()) unit->runner.join();
   Feature* own[2] = {run->context[0], run->context[1]};
   for (int k = 0; k < 2; k++) {
     Feature* f = own[k];
@@ -249,21 +354,58 @@ void merge_oldest(RecordLoop& loop) {
   MergeRecord(own[0], own[1], run->m, loop.shard);
   for (int k = 0; k < 2; k++) {
     run->context[k]->ma_first = run->context[k]->ma_last = nullptr;
-    loop.spare_contexts.push_back(run->context[k]);
+    (unit->batch ? loop.spare_record_contexts : loop.spare_contexts).push_back(run->context[k]);
   }
   for (int k = 0; k < 2; k++) {
     features[k]->ma_first = features[k]->ma_last = nullptr;
   }
   delete run;
+  if (--unit->unmerged == 0) {
+    for (int k = 0; k < 2; k++)
+      if (unit->base[k]) loop.spare_contexts.push_back(unit->base[k]);
+    delete unit;
+  }
+}
+
+bool batchable(int m) { return seqdata[0].chunksize[m] <= BATCH_RECORD_MAX; }
+
+// The records of the next unit from `next` on: a record too long for a
+// batch alone, or consecutive short records up to the batch's letters.
+std::vector<int> next_unit(const RecordLoop& loop, int& next, int end, bool& batch) {
+  std::vector<int> records{next};
+  batch = batchable(next);
+  int64_t letters = seqdata[0].chunksize[next];
+  next++;
+  static_assert(BATCH_RECORDS <= BATCH_MAX_RECORDS);
+  while (batch && next < end && static_cast<int>(records.size()) < BATCH_RECORDS) {
+    if (!searches_record(*loop.shard, next)) {
+      next++;
+      continue;
+    }
+    if (!batchable(next) || letters + seqdata[0].chunksize[next] > loop.batch_letters) break;
+    letters += seqdata[0].chunksize[next];
+    records.push_back(next++);
+  }
+  return records;
+}
+
+int64_t batch_letters(const ShardRun& shard, int first, int end, int together) {
+  int64_t letters = 0;
+  for (int m = first; m < end; m++)
+    if (searches_record(shard, m) && batchable(m)) letters += seqdata[0].chunksize[m];
+  return std::clamp(letters / (2 * int64_t{together}), BATCH_LETTERS_MIN, BATCH_LETTERS_MAX);
 }
 
 }  // namespace
 
-void SearchRecordsTogether(int first, int end, int together, WorkPool* pool, ShardRun* shard) {
+void SearchRecordsTogether(int first, int end, int together, bool strands_together,
+                           WorkPool* pool, ShardRun* shard) {
   RecordLoop loop;
   loop.pool = pool;
   loop.shard = shard;
-  loop.together = together;
+  loop.together = std::max(1, together);
+  loop.strands_together = strands_together;
+  loop.batch_letters = batch_letters(*shard, first, end, loop.together);
   int next = first;
   for (;;) {
     while (next < end && !searches_record(*shard, next)) next++;
@@ -272,7 +414,9 @@ void SearchRecordsTogether(int first, int end, int together, WorkPool* pool, Sha
            (loop.running == 0 ||
             loop.memory + record_memory(seqdata[0].chunksize[next]) <= RECORD_MEMORY_BUDGET)) {
       hold.unlock();
-      start_record(loop, next++);
+      bool batch = false;
+      const std::vector<int> records = next_unit(loop, next, end, batch);
+      start_unit(loop, records, batch);
       while (next < end && !searches_record(*shard, next)) next++;
       hold.lock();
     }
@@ -283,10 +427,14 @@ void SearchRecordsTogether(int first, int end, int together, WorkPool* pool, Sha
       // before are known when it starts.
       const int threshold = RecordThreshold(next);
       const int length = seqdata[0].chunksize[next];
-      for (int k = 0; k < 2; k++)
-        if (runs_strand(k)) StartStrand(features[k], k, next, length, threshold, pool);
-      for (int k = 0; k < 2; k++)
-        if (runs_strand(k)) pthread_join(features[k]->thread, nullptr);
+      for (int k = 0; k < 2; k++) {
+        if (!runs_strand(k)) continue;
+        StartStrand(features[k], k, next, length, threshold, pool);
+        if (!strands_together) pthread_join(features[k]->thread, nullptr);
+      }
+      if (strands_together)
+        for (int k = 0; k < 2; k++)
+          if (runs_strand(k)) pthread_join(features[k]->thread, nullptr);
       MergeRecord(features[0], features[1], next, shard);
       for (int k = 0; k < 2; k++) features[k]->ma_first = features[k]->ma_last = nullptr;
       next++;

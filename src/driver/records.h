@@ -21,6 +21,9 @@ ThreadPlan PlanThreads(int threads, int strands, int records);
 // already printed (INT_MAX prints none).
 void StartStrand(Feature* f, int reverse, int m, int length, int threshold, WorkPool* pool,
                  int dots_done = 0);
+// The same without starting the thread.
+void PrepareStrand(Feature* f, int reverse, int m, int length, int threshold, WorkPool* pool,
+                   int dots_done);
 
 // The score threshold of record m.
 int RecordThreshold(int m);
@@ -33,8 +36,12 @@ void MergeRecord(Feature* forward, Feature* reverse, int m, ShardRun* shard);
 void CheckRecordLength(int m);
 
 // Searches the records of first .. end - 1 that `shard` selects (none too
-// short to be indexed), up to `together` at a time, each in
-// contexts of its own, and merges their results in record order exactly as
-// one record after the other would. The counters add up in features[0] and
-// [1]; the messages of a record are written when it is merged.
-void SearchRecordsTogether(int first, int end, int together, WorkPool* pool, ShardRun* shard);
+// short to be indexed), each in contexts of its own, and merges their
+// results in record order exactly as one record after the other would.
+// Short records go in batches that scan the second file once for all of
+// them; up to `together` batches or long records are searched at a time,
+// each with its two strands at once when strands_together. The counters
+// add up in features[0] and [1]; the messages of a record are written when
+// it is merged.
+void SearchRecordsTogether(int first, int end, int together, bool strands_together,
+                           WorkPool* pool, ShardRun* shard);

@@ -222,8 +222,9 @@ void record_loop() {
     const int threads = thread_count > 0 ? thread_count : AvailableCores();
     const ThreadPlan plan = PlanThreads(threads, strands, end - chunk_first);
     WorkPool* pool = plan.pool_workers > 0 ? StartWorkPool(plan.pool_workers) : nullptr;
-    if (plan.records_together > 1) {
-      SearchRecordsTogether(chunk_first, end, plan.records_together, pool, &shard_run);
+    if (end - chunk_first > 1) {
+      SearchRecordsTogether(chunk_first, end, plan.records_together, plan.strands_together, pool,
+                            &shard_run);
       chunk_first = end;
     }
     for (; chunk_first < end; chunk_first++)

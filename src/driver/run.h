@@ -32,6 +32,10 @@ int run_moxil(int argc, char** argv);
 // Thread body of one strand worker; `arg` is its Feature. Ends its thread.
 void* worker(void* arg);
 
+// What a worker does after its scan: regrouping, filtering and sorting of
+// f's alignments, with their progress steps; charges cpu_postproc.
+void FinishStrand(Feature* f);
+
 // Progress step k (0-5): counted under its own mutex; its text is written by
 // the last of the strand workers to reach it, only when one record is selected.
 void progress_step(int k);

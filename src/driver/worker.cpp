@@ -48,6 +48,11 @@ void* worker(void* arg) {
     AssemblySink assembler(f);
     scan(f, assembler, settings);
   }
+  FinishStrand(f);
+  pthread_exit(nullptr);
+}
+
+void FinishStrand(Feature* f) {
   progress_step(0);
   if (f->ma_first != nullptr) regroupAlignments(f);
   progress_step(1);
@@ -58,5 +63,4 @@ void* worker(void* arg) {
   if (f->ma_first != nullptr) sortWorkerList(f);
   progress_step(5);
   charge_cpu(&f->cpu, &f->cpu.postproc);
-  pthread_exit(nullptr);
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "core/fatal.h"
 #include "seed/seed_key.h"
@@ -171,5 +174,126 @@ KeyList BuildKeyTable(const unsigned char* letters, int L1, const SeedTable& see
     for (uint64_t i = 0; i < index.slots; i++)
       if (first[i + 1] < 0) first[i + 1] = ~first[i + 1];
   index.first = first;
+  return index;
+}
+
+KeyList BuildBatchKeyTable(const BatchLetters* records, int count, const SeedTable& seeds,
+                           int seed, const KeyTableLimits& limits, KeyTableSpace* space,
+                           int64_t* keys_removed) {
+  const int w = seeds.span[seed];
+  const int bitweight = seeds.bitweight[seed];
+  const uint64_t N = uint64_t{1} << bitweight;
+  int64_t letters = 0, windows = 0;
+  for (int r = 0; r < count; r++) {
+    letters += records[r].L1;
+    if (w > 0 && records[r].L1 >= w) windows += records[r].L1 - w + 1;
+  }
+  const bool hashed = UseHashedTable(bitweight, (int)std::min<int64_t>(letters, INT32_MAX - 1),
+                                     limits.scanned_letters);
+  KeyList index{};
+  if (hashed) {
+    int b = 4;
+    while (b < 31 && (uint64_t{1} << b) < 2 * (uint64_t)windows) b++;
+    index.slots = uint64_t{1} << b;
+    index.slot_shift = 64 - b;
+    uint64_t* slot_key = Grow(space->slot_key, space->slot_key_size, index.slots, "first");
+    for (uint64_t i = 0; i < index.slots; i++) slot_key[i] = EMPTY_SLOT;
+    index.slot_key = slot_key;
+  } else {
+    index.slots = N;
+  }
+  int* first = Grow(space->first, space->first_size, index.slots + 1, "first");
+  for (uint64_t i = 0; i <= index.slots; i++) first[i] = 0;
+  int* window_slot = Grow(space->window_slot, space->window_slot_size, (size_t)windows, "list");
+
+  // Counting pass over every record's windows, in record order.
+  KeyScanner scanner;
+  int64_t g = 0;
+  for (int r = 0; r < count; r++) {
+    const int n = w > 0 && records[r].L1 >= w ? records[r].L1 - w + 1 : 0;
+    if (n == 0) continue;
+    StartKeyScanner(&scanner, seeds, records[r].letters, records[r].L1);
+    for (int s = 0; s < n; s++, g++) {
+      AdvanceKeyScanner(&scanner, s);
+      const int64_t key = ScannerKey(&scanner, seed, s);
+      int slot = -1;
+      if (key >= 0) {
+        slot = hashed ? (int)FindOrAddSlot(index, space->slot_key, (uint64_t)key) : (int)key;
+        int& c = first[slot + 1];
+        if (c == 0 && IsLowComplexityKey((uint64_t)key, seeds.motif[seed], w, bitweight)) c = -1;
+        if (c < 0)
+          slot = -1;
+        else
+          c += 1;
+      }
+      window_slot[g] = slot;
+    }
+  }
+
+  // Run starts, then every entry in place: within a run by record, then by
+  // window end.
+  int64_t o = 0;
+  for (uint64_t i = 0; i < index.slots; i++) {
+    const int c = first[i + 1];
+    first[i + 1] = (int)o;
+    if (c > 0) o += c;
+  }
+  int* list = Grow(space->listcompress, space->listcompress_size, (size_t)o + 1, "listcompress");
+  g = 0;
+  for (int r = 0; r < count; r++) {
+    const int n = w > 0 && records[r].L1 >= w ? records[r].L1 - w + 1 : 0;
+    for (int s = 0; s < n; s++, g++)
+      if (window_slot[g] >= 0) list[first[window_slot[g] + 1]++] = (r << BATCH_POS_BITS) | (s + w);
+  }
+  first[0] = 0;  // first[i + 1] is now the end of run i
+
+  // Each record's counts: the histogram of its own keys, as its own index
+  // would see them.
+  std::vector<int64_t> classes((size_t)count * 32, 0);
+  std::vector<int64_t> frequent(count, 0);
+  for (uint64_t i = 0; i < index.slots; i++) {
+    for (int j = first[i], end = first[i + 1]; j < end;) {
+      const int r = list[j] >> BATCH_POS_BITS;
+      int k = j + 1;
+      while (k < end && list[k] >> BATCH_POS_BITS == r) k++;
+      if (k - j >= 2) classes[(size_t)r * 32 + CountClass(k - j)]++, frequent[r]++;
+      j = k;
+    }
+  }
+  std::vector<int64_t> limit(count);
+  bool removes = limits.max_occ > 0;
+  for (int r = 0; r < count; r++) {
+    classes[(size_t)r * 32] = (int64_t)(N - (uint64_t)frequent[r]);
+    limit[r] = TrimLimit(&classes[(size_t)r * 32], N, limits.trim);
+    if (limit[r] >= 0) removes = true;
+  }
+
+  // Removal of each record's trimmed and capped keys, compacting in place.
+  if (removes) {
+    int64_t to = 0;
+    int start = 0;
+    for (uint64_t i = 0; i < index.slots; i++) {
+      const int end = first[i + 1];
+      first[i] = (int)to;
+      for (int j = start; j < end;) {
+        const int r = list[j] >> BATCH_POS_BITS;
+        int k = j + 1;
+        while (k < end && list[k] >> BATCH_POS_BITS == r) k++;
+        const int c = k - j;
+        if ((limit[r] >= 0 && c > limit[r]) || (limits.max_occ > 0 && c > limits.max_occ)) {
+          keys_removed[r] += 1;
+        } else {
+          for (int x = j; x < k; x++) list[to++] = list[x];
+        }
+        j = k;
+      }
+      start = end;
+    }
+    first[index.slots] = (int)to;
+    o = to;
+  }
+  list[o] = 0;
+  index.first = first;
+  index.listcompress = list;
   return index;
 }

@@ -32,3 +32,24 @@ bool IsLowComplexityKey(uint64_t key, const char* pattern, int span, int bitweig
 KeyList BuildKeyTable(const unsigned char* letters, int L1, const SeedTable& seeds, int seed,
                       const KeyTableLimits& limits, KeyTableForm form, KeyTableSpace* space,
                       int64_t* keys_removed);
+
+// Several first-file records indexed together (one scan of the second
+// sequence for all of them): an entry of listcompress is
+// (record << BATCH_POS_BITS) | e1, runs ascending by record, then by e1.
+constexpr int BATCH_POS_BITS = 20;
+constexpr int BATCH_MAX_LENGTH = (1 << BATCH_POS_BITS) - 1;  // letters of one record
+constexpr int BATCH_MAX_RECORDS = 1 << (31 - BATCH_POS_BITS);
+
+struct BatchLetters {
+  const unsigned char* letters;
+  int L1;  // at most BATCH_MAX_LENGTH
+};
+
+// The index of seed `seed` over records[0 .. count-1] (count at most
+// BATCH_MAX_RECORDS). Each record's part of a run is the run its own
+// BuildKeyTable gives: low-complexity keys are left out, and the trim and
+// the cap are judged on the record's own counts, its removed keys added to
+// keys_removed[record].
+KeyList BuildBatchKeyTable(const BatchLetters* records, int count, const SeedTable& seeds,
+                           int seed, const KeyTableLimits& limits, KeyTableSpace* space,
+                           int64_t* keys_removed);

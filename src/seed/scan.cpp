@@ -105,7 +105,7 @@ void ShowProgress(int position, int total, int budget, Feature* feature) {
 }
 
 void ResetDiagonals(ScanState& st) {
-  if (st.nused < DIAG_USED_SIZE) {
+  if (st.nused < st.used_cap) {
     for (int u = st.nused - 1; u >= 0; u--) {
       st.pos[st.used[u] & st.mask] = -1;
       st.ptr[st.used[u] & st.mask] = nullptr;
@@ -124,7 +124,8 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
                      const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   ScanState st;
   BeginScan(st, ScanKind::Two, s1, L1, L1, settings, feature, sink);
-  st.used = DiagUsedList(&feature->diag_tables);
+  st.used_cap = UsedCap(st);
+  st.used = DiagUsedList(&feature->diag_tables, st.used_cap);
   for (int c = 0; c < nbchunks2; c++) {
     feature->chunk2 = c;
     ResetDiagonals(st);
@@ -159,8 +160,10 @@ int DiagMask(ScanKind kind, int L1, const ScanSettings& cfg) {
   return MaskAbove((int64_t)L1 + cfg.rho + std::max(cfg.delta, 0) + max_span + 1);
 }
 
-void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
-               const ScanSettings& settings, Feature* feature, ChainSink& sink) {
+int UsedCap(const ScanState& st) { return std::min(DIAG_USED_SIZE, st.mask + 1); }
+
+void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
+                    const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   st.cfg = settings;
   feature->chains.tuple_first = feature->chains.tuple_last = CreateTupleList();
   feature->diag_shift = shift;
@@ -172,32 +175,42 @@ void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, in
   st.mask = DiagMask(kind, L1, st.cfg);
   st.used = nullptr;
   st.nused = 0;
+  st.used_cap = 0;
   st.sink = &sink;
-  feature->cpu.mark = cpu_clock_us();
-  CreateKeyLists(st.cfg.seeds.nbseeds, st.index, feature->pool, feature,
-                 [&](int s, int64_t* keys_removed) {
-                   return CreateKeyListIn(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ, st.cfg.scanned_letters,
-                                          &feature->key_tables[s], keys_removed);
-                 });
   ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);
   st.pos = feature->diag_tables.pos;
   st.ptr = feature->diag_tables.ptr;
   feature->chains.diag_mask = st.mask;
   feature->chains.last_tuple_pos_with_diag = st.pos;
   feature->chains.last_tuple_ptr_with_diag = st.ptr;
+}
+
+void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
+               const ScanSettings& settings, Feature* feature, ChainSink& sink) {
+  feature->cpu.mark = cpu_clock_us();
+  ReadyScanState(st, kind, s1, L1, shift, settings, feature, sink);
+  CreateKeyLists(st.cfg.seeds.nbseeds, st.index, feature->pool, feature,
+                 [&](int s, int64_t* keys_removed) {
+                   return CreateKeyListIn(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ, st.cfg.scanned_letters,
+                                          &feature->key_tables[s], keys_removed);
+                 });
   charge_cpu(&feature->cpu, &feature->cpu.preproc);
 }
 
-void EndScan(ScanState& st, Feature* feature) {
+void CloseScanState(ScanState& st, Feature* feature) {
   feature->chains.last_tuple_pos_with_diag = nullptr;
   feature->chains.last_tuple_ptr_with_diag = nullptr;
   // The tables are left clear for the next scan: the slots recorded in the
   // last record, or (list overflowed, or a self scan without list) all of
   // this scan's slots.
-  if (!st.used) st.nused = DIAG_USED_SIZE;
+  if (!st.used) st.nused = st.used_cap = 0;
   ResetDiagonals(st);
-  for (int s = 0; s < st.cfg.seeds.nbseeds; s++) FreeKeyList(&st.index[s]);
   // Only the sentinel cell is left after the final flush.
   std::free(feature->chains.tuple_first);
   feature->chains.tuple_first = feature->chains.tuple_last = nullptr;
+}
+
+void EndScan(ScanState& st, Feature* feature) {
+  CloseScanState(st, feature);
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++) FreeKeyList(&st.index[s]);
 }

@@ -28,6 +28,10 @@ struct ScanState {
   tuple** ptr;  // last_tuple_ptr_with_diag
   int* used;    // last_chunk_diag_used (two-sequence scan only)
   int nused;
+  // Entries of `used`: 65535, or the slots when fewer. Clearing the listed
+  // slots or every slot leaves the same clear tables, so a list that fills
+  // up only means the next reset clears them all.
+  int used_cap;
   KeyList index[MAX_SEEDS];
   ChainSink* sink;  // where finished chains go
   ScanSettings cfg;
@@ -48,6 +52,13 @@ int DiagMask(ScanKind kind, int L1, const ScanSettings& cfg);
 void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
                const ScanSettings& settings, Feature* feature, ChainSink& sink);
 void EndScan(ScanState& st, Feature* feature);
+// The parts of BeginScan and EndScan besides the indexes: open-chain list
+// and diagonal tables of one indexed sequence.
+void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
+                    const ScanSettings& settings, Feature* feature, ChainSink& sink);
+void CloseScanState(ScanState& st, Feature* feature);
+// Entries of the recorded-diagonal list of a two-sequence scan state.
+int UsedCap(const ScanState& st);
 // Clears the slots of the diagonals recorded in the last record, or the whole
 // tables when the record list overflowed.
 void ResetDiagonals(ScanState& st);
@@ -60,7 +71,7 @@ template <ScanKind K>
 inline void RecordHit(ScanState& st, int d, int e2) {
   st.pos[d & st.mask] = e2;
   if constexpr (K == ScanKind::Two)
-    if (st.nused <= DIAG_USED_SIZE - 1) st.used[st.nused++] = d;
+    if (st.nused < st.used_cap) st.used[st.nused++] = d;
 }
 
 // Whether no slot of d - delta .. d + delta holds a hit within rho behind

@@ -71,7 +71,12 @@ class FilterTest : public ::testing::Test {
     free(background_);
   }
   TuplePool pool_{};
-  Feature feature_{.tuple_pool = &pool_};
+  Feature WithPool() {
+    Feature f{};
+    f.tuple_pool = &pool_;
+    return f;
+  }
+  Feature feature_ = WithPool();
   double** background_ = nullptr;
 
  private:

@@ -41,6 +41,7 @@ struct ChainTest : ::testing::Test {
     st.pos = pos.data();
     st.ptr = ptr.data();
     st.used = used.data();
+    st.used_cap = DIAG_USED_SIZE;
     f.tuple_pool = &pool;
     f.chains.tuple_first = f.chains.tuple_last = CreateTupleList();
     f.chains.diag_mask = kMask;
