@@ -106,7 +106,14 @@ void ShowProgress(int position, int total, int budget, Feature* feature) {
 
 void ResetDiagonals(ScanState& st) {
   if (st.nused < st.used_cap) {
+    // The slots lie scattered over the tables: each is asked for some
+    // entries ahead, so that the clears overlap.
+    constexpr int AHEAD = 16;
     for (int u = st.nused - 1; u >= 0; u--) {
+      if (u >= AHEAD) {
+        __builtin_prefetch(&st.pos[st.used[u - AHEAD] & st.mask], 1);
+        __builtin_prefetch(&st.ptr[st.used[u - AHEAD] & st.mask], 1);
+      }
       st.pos[st.used[u] & st.mask] = -1;
       st.ptr[st.used[u] & st.mask] = nullptr;
     }
