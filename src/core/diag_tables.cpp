@@ -31,9 +31,9 @@ void ReadyDiagTables(DiagTables* t, size_t slots) {
   std::free(t->pos);
   std::free(t->ptr);
   t->pos = static_cast<int*>(table(slots * sizeof(int), "last_tuple_pos_with_diag"));
-  t->ptr = static_cast<tuple**>(table(slots * sizeof(tuple*), "last_tuple_ptr_with_diag"));
+  t->ptr = static_cast<unsigned*>(table(slots * sizeof(unsigned), "last_tuple_ptr_with_diag"));
   std::memset(t->pos, 0xff, slots * sizeof(int));  // -1
-  for (size_t i = 0; i < slots; i++) t->ptr[i] = nullptr;
+  std::memset(t->ptr, 0, slots * sizeof(unsigned));  // none
   t->slots = slots;
 }
 

@@ -11,7 +11,7 @@
 
 struct DiagTables {
   int* pos;
-  tuple** ptr;
+  unsigned* ptr;  // the tuple's id in the scan's pool (0: none)
   size_t slots;
   int* used;  // the diagonals recorded in the current record
   size_t used_size;

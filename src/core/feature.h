@@ -53,7 +53,7 @@ struct ChainState {
   int scan_pos;
   int diag_mask;
   int* last_tuple_pos_with_diag;
-  tuple** last_tuple_ptr_with_diag;
+  unsigned* last_tuple_ptr_with_diag;  // tuple ids in tuple_pool, 0: none
 };
 
 // Regrouping's window, reach, queue and tree of the current pass.

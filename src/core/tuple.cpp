@@ -11,6 +11,7 @@ tuple* CreateTuple(int pos, int diag, int size) {
   t->pos = pos;
   t->diag = diag;
   t->size = size;
+  t->id = 0;
   return t;
 }
 

@@ -8,6 +8,7 @@ struct tuple {
   int pos;   // exclusive end in the second sequence (relative to its record)
   int diag;  // second position - first position (+ diag_shift while in a chain)
   int size;
+  unsigned id = 0;  // its number in the pool it was carved from (0: not from a pool)
 };
 
 // One open chain of the worker's open-chain list.

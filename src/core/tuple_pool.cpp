@@ -12,9 +12,19 @@ constexpr size_t SLAB_BYTES = size_t{1} << 20;
 // a new slab; `variable` and `function` name the failed allocation.
 void* carve(TuplePool* pool, size_t bytes, const char* variable, const char* function) {
   if (pool->left < bytes) {
+    if (pool->nslabs + 1 >= pool->slabs_room) {
+      // Slab 0 stays unused, so that no tuple has id 0; ids hold 15 bits of slab.
+      const unsigned room = pool->slabs_room ? 2 * pool->slabs_room : 16;
+      if (room > (1u << (32 - POOL_OFFSET_BITS))) allocation_error(variable, function);
+      char** slabs = static_cast<char**>(std::realloc(pool->slabs, room * sizeof(char*)));
+      if (!slabs) allocation_error(variable, function);
+      pool->slabs = slabs;
+      pool->slabs_room = room;
+    }
     pool->slab = static_cast<char*>(std::malloc(SLAB_BYTES));
     if (!pool->slab) allocation_error(variable, function);
     pool->left = SLAB_BYTES;
+    pool->slabs[++pool->nslabs] = pool->slab;
   }
   void* p = pool->slab;
   pool->slab += bytes;
@@ -28,10 +38,18 @@ static_assert(sizeof(tuple) % 8 == 0 && sizeof(TupleList) % 8 == 0);
 
 tuple* PoolTuple(TuplePool* pool, int pos, int diag, int size) {
   tuple* t = pool->free_tuples;
-  if (t)
+  while (t && t->id == 0) t = pool->free_tuples = t->next;  // one from malloc: not taken again
+  if (t) {
     pool->free_tuples = t->next;
-  else
+    // Released tuples were often last written by another thread: the next
+    // one is asked for now, for writing, so that it is here when needed.
+    if (pool->free_tuples) __builtin_prefetch(pool->free_tuples, 1);
+  } else
+  {
     t = static_cast<tuple*>(carve(pool, sizeof(tuple), "_tuple_tmp", "CreateTuple()"));
+    const size_t offset = reinterpret_cast<char*>(t) - pool->slabs[pool->nslabs];
+    t->id = (pool->nslabs << POOL_OFFSET_BITS) | static_cast<unsigned>(offset >> 3);
+  }
   t->next = nullptr;
   t->pos = pos;
   t->diag = diag;
@@ -56,6 +74,12 @@ void PoolReleaseTuples(TuplePool* pool, tuple* t) {
   while (last->next) last = last->next;
   last->next = pool->free_tuples;
   pool->free_tuples = t;
+}
+
+void PoolReleaseList(TuplePool* pool, tuple* first, tuple* last) {
+  if (!first) return;
+  last->next = pool->free_tuples;
+  pool->free_tuples = first;
 }
 
 void PoolReleaseCell(TuplePool* pool, TupleList* cell) {

@@ -13,10 +13,24 @@ struct TuplePool {
   TupleList* free_cells;
   char* slab;   // unused rest of the newest slab
   size_t left;  // its bytes
+  char** slabs;  // every slab, from index 1 on: a tuple's id names its slab and place
+  unsigned nslabs;
+  unsigned slabs_room;
 };
+
+// A tuple's id: its slab's index and its offset in 8-byte steps.
+constexpr int POOL_OFFSET_BITS = 17;  // 1 MiB slabs
+
+// The tuple of `pool` with this id (not 0).
+inline tuple* PoolTupleAt(const TuplePool* pool, unsigned id) {
+  return reinterpret_cast<tuple*>(pool->slabs[id >> POOL_OFFSET_BITS] +
+                                  (size_t{id & ((1u << POOL_OFFSET_BITS) - 1)} << 3));
+}
 
 tuple* PoolTuple(TuplePool* pool, int pos, int diag, int size);
 TupleList* PoolCell(TuplePool* pool);
 // Releases t and every tuple after it.
 void PoolReleaseTuples(TuplePool* pool, tuple* t);
+// Releases the list first .. last (linked by next) without walking it.
+void PoolReleaseList(TuplePool* pool, tuple* first, tuple* last);
 void PoolReleaseCell(TuplePool* pool, TupleList* cell);

@@ -49,6 +49,15 @@ inline uint64_t FindOrAddSlot(const KeyList& index, uint64_t* slot_key, uint64_t
   return i;
 }
 
+// The per-window slots are only needed while building: kept for the next
+// record when small, given back when they would weigh on a long scan.
+void ReleaseLargeScratch(KeyTableSpace* space) {
+  if (space->window_slot_size <= (size_t{1} << 20)) return;
+  std::free(space->window_slot);
+  space->window_slot = nullptr;
+  space->window_slot_size = 0;
+}
+
 }  // namespace
 
 bool UseHashedTable(int bitweight, int L1, int64_t scanned_letters) {
@@ -169,6 +178,7 @@ KeyList BuildKeyTable(const unsigned char* letters, int L1, const SeedTable& see
     index.listcompress[first[slot + 1]++] = s + w;
   }
   index.listcompress[o] = 0;
+  ReleaseLargeScratch(space);
   first[0] = 0;
   if (removed_any)
     for (uint64_t i = 0; i < index.slots; i++)
@@ -293,6 +303,7 @@ KeyList BuildBatchKeyTable(const BatchLetters* records, int count, const SeedTab
     o = to;
   }
   list[o] = 0;
+  ReleaseLargeScratch(space);
   index.first = first;
   index.listcompress = list;
   return index;

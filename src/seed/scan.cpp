@@ -57,11 +57,11 @@ static bool ChainOpen(const TupleList* cell, int limit) {
 
 // The diagonal slots that point into a chain handed over become none.
 static void ClearChainSlots(const TupleList* cell, Feature* feature) {
-  tuple** ptr = feature->chains.last_tuple_ptr_with_diag;
+  unsigned* ptr = feature->chains.last_tuple_ptr_with_diag;
   if (!ptr) return;
   for (const tuple* t = cell->tuples; t; t = t->next) {
-    tuple*& slot = ptr[t->diag & feature->chains.diag_mask];
-    if (slot == t) slot = nullptr;
+    unsigned& slot = ptr[t->diag & feature->chains.diag_mask];
+    if (slot == t->id) slot = 0;
   }
 }
 
@@ -115,12 +115,12 @@ void ResetDiagonals(ScanState& st) {
         __builtin_prefetch(&st.ptr[st.used[u - AHEAD] & st.mask], 1);
       }
       st.pos[st.used[u] & st.mask] = -1;
-      st.ptr[st.used[u] & st.mask] = nullptr;
+      st.ptr[st.used[u] & st.mask] = 0;
     }
   } else {
     for (int i = 0; i <= st.mask; i++) {
       st.pos[i] = -1;
-      st.ptr[i] = nullptr;
+      st.ptr[i] = 0;
     }
   }
   st.nused = 0;
@@ -195,12 +195,14 @@ void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L
 void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
                const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   feature->cpu.mark = cpu_clock_us();
-  ReadyScanState(st, kind, s1, L1, shift, settings, feature, sink);
-  CreateKeyLists(st.cfg.seeds.nbseeds, st.index, feature->pool, feature,
+  // The indexes first: their building space is given back before the
+  // diagonal tables take theirs.
+  CreateKeyLists(settings.seeds.nbseeds, st.index, feature->pool, feature,
                  [&](int s, int64_t* keys_removed) {
-                   return CreateKeyListIn(s1, L1, st.cfg.seeds, s, st.cfg.trim, st.cfg.max_occ, st.cfg.scanned_letters,
-                                          &feature->key_tables[s], keys_removed);
+                   return CreateKeyListIn(s1, L1, settings.seeds, s, settings.trim, settings.max_occ,
+                                          settings.scanned_letters, &feature->key_tables[s], keys_removed);
                  });
+  ReadyScanState(st, kind, s1, L1, shift, settings, feature, sink);
   charge_cpu(&feature->cpu, &feature->cpu.preproc);
 }
 

@@ -25,7 +25,7 @@ struct ScanState {
   int shift;  // diag_shift
   int mask;   // diag_mask
   int* pos;   // last_tuple_pos_with_diag
-  tuple** ptr;  // last_tuple_ptr_with_diag
+  unsigned* ptr;  // last_tuple_ptr_with_diag: tuple ids in the context's pool, 0: none
   int* used;    // last_chunk_diag_used (two-sequence scan only)
   int nused;
   // Entries of `used`: 65535, or the slots when fewer. Clearing the listed
@@ -112,12 +112,15 @@ inline int FindPartner(const ScanState& st, int d, int e2, int scan_pos) {
 // partner diagonal p, starting that chain when p has none.
 template <ScanKind K>
 inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
-  tuple* t = st.ptr[p & st.mask];
-  if (!t) {
+  const unsigned id = st.ptr[p & st.mask];
+  tuple* t;
+  if (id) {
+    t = PoolTupleAt(f->tuple_pool, id);
+  } else {
     f->counters.nb_chains_built += 1;
     t = PoolTuple(f->tuple_pool, st.pos[p & st.mask], p, st.cfg.min_span);
     StartChain(t, f);
-    st.ptr[p & st.mask] = t;
+    st.ptr[p & st.mask] = t->id;
   }
   tuple* last = t;
   for (tuple* x = t; x; x = x->next) {
@@ -132,7 +135,7 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
   }
   tuple* n = PoolTuple(f->tuple_pool, e2, d, w);
   last->next = n;
-  st.ptr[d & st.mask] = n;
+  st.ptr[d & st.mask] = n->id;
   RecordHit<K>(st, d, e2);
 }
 
@@ -149,10 +152,10 @@ inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
     f->counters.nb_chains_built += 1;
     tuple* t = PoolTuple(f->tuple_pool, end, d, end - start);
     StartChain(t, f);
-    st.ptr[d & st.mask] = t;
+    st.ptr[d & st.mask] = t->id;
     RecordHit<K>(st, d, end);
   } else {
-    st.ptr[d & st.mask] = nullptr;
+    st.ptr[d & st.mask] = 0;
     RecordHit<K>(st, d, e2);
   }
 }
@@ -168,7 +171,7 @@ inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
   } else if (st.cfg.hit_criterion == 1 && !(v >= 0 && v >= seen_from - st.cfg.rho)) {
     SingleHit<K>(st, d, e1, e2, f);
   } else {
-    st.ptr[d & st.mask] = nullptr;  // waits for a partner
+    st.ptr[d & st.mask] = 0;  // waits for a partner
     RecordHit<K>(st, d, e2);
   }
   f->counters.nb_single_hit += 1;

@@ -27,7 +27,9 @@ struct ChainTest : ::testing::Test {
   Feature f{};
   ScanState st{};
   std::vector<int> pos = std::vector<int>(kMask + 1, -1);
-  std::vector<tuple*> ptr = std::vector<tuple*>(kMask + 1, nullptr);
+  std::vector<unsigned> ptr = std::vector<unsigned>(kMask + 1, 0);
+  // The tuple a diagonal slot names, or nullptr.
+  tuple* Slot(int d) { return ptr[d] ? PoolTupleAt(&pool, ptr[d]) : nullptr; }
   std::vector<int> used = std::vector<int>(DIAG_USED_SIZE, 0);
   int saved_rho = rho, saved_delta = delta, saved_criterion = Parameters.hit_criterion;
 
@@ -56,7 +58,7 @@ struct ChainTest : ::testing::Test {
   // Empty tables and list, counters at 0 (the old chains are left to the process exit).
   void Reset() {
     std::fill(pos.begin(), pos.end(), -1);
-    std::fill(ptr.begin(), ptr.end(), nullptr);
+    std::fill(ptr.begin(), ptr.end(), 0u);
     st.nused = 0;
     f = Feature{};
     SetUp();
@@ -99,7 +101,7 @@ TEST_F(ChainTest, TwoSeedsWithTheSameEndsStartAChain) {
   EXPECT_EQ(Chains(), (ChainSet{{{40, 110, 4}}}));  // T0 of size min_span, extended by 0
   EXPECT_EQ(f.counters.nb_chains_built, 1);
   EXPECT_EQ(f.counters.nb_single_hit, 2);
-  EXPECT_EQ(ptr[110]->pos, 40);
+  EXPECT_EQ(Slot(110)->pos, 40);
 }
 
 TEST_F(ChainTest, HitBehindItsTupleIsIgnoredButCounted) {
@@ -116,7 +118,7 @@ TEST_F(ChainTest, LoneHitWaitsForAPartner) {
   Hit(10, 50);
   EXPECT_TRUE(Chains().empty());
   EXPECT_EQ(P(140), 50);
-  EXPECT_EQ(ptr[140], nullptr);
+  EXPECT_EQ(Slot(140), nullptr);
   EXPECT_EQ(f.counters.nb_chains_built, 0);
   EXPECT_EQ(f.counters.nb_single_hit, 1);
 }
@@ -127,7 +129,7 @@ TEST_F(ChainTest, SecondHitOnTheSameDiagonal) {
   EXPECT_EQ(Chains(), (ChainSet{{{55, 140, 9}}}));
   Hit(30, 70);  // beyond span + 1 but within rho: a second tuple
   EXPECT_EQ(Chains(), (ChainSet{{{55, 140, 9}, {70, 140, 4}}}));
-  EXPECT_EQ(ptr[140]->pos, 70);
+  EXPECT_EQ(Slot(140)->pos, 70);
   EXPECT_EQ(f.counters.nb_chains_built, 1);
 }
 
@@ -135,7 +137,7 @@ TEST_F(ChainTest, SecondHitOnANeighbouringDiagonal) {
   Hit(10, 50);
   Hit(10, 51);
   EXPECT_EQ(Chains(), (ChainSet{{{50, 140, 4}, {51, 141, 4}}}));
-  EXPECT_EQ(ptr[141]->diag, 141);
+  EXPECT_EQ(Slot(141)->diag, 141);
 }
 
 TEST_F(ChainTest, PartnerWithinRhoInBothSequences) {
@@ -242,7 +244,7 @@ TEST_F(ChainTest, SingleHitCriterionExtendsLoneHits) {
   Hit(20, 60);  // diagonal 140
   EXPECT_EQ(Chains().size(), 1u);
   EXPECT_EQ(P(140), 60);
-  EXPECT_EQ(ptr[140], nullptr);
+  EXPECT_EQ(Slot(140), nullptr);
   EXPECT_EQ(f.counters.nb_single_hit_tests, 2);
   EXPECT_EQ(f.counters.nb_single_hit_ext, 1);
   EXPECT_EQ(f.counters.nb_single_hit, 2);
