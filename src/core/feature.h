@@ -46,12 +46,12 @@ struct CpuClocks {
 };
 
 // The scan's open chains and, while a scan runs, its diagonal tables (slot
-// d & diag_mask), so that a chain handed over clears the slots pointing into it.
+// d mod diag_slots), so that a chain handed over clears the slots pointing into it.
 struct ChainState {
   TupleList* tuple_first;
   TupleList* tuple_last;
   int scan_pos;
-  int diag_mask;
+  unsigned diag_slots;
   int* last_tuple_pos_with_diag;
   unsigned* last_tuple_ptr_with_diag;  // tuple ids in tuple_pool, 0: none
 };

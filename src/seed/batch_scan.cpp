@@ -42,8 +42,9 @@ void ScanBatchRecord(ScanState& all, std::vector<ScanState>& st, BatchRecord* re
       const int* run = all.index[s].listcompress + all.index[s].first[key[s]];
       const int n = all.index[s].first[key[s] + 1] - all.index[s].first[key[s]];
       auto prefetch = [&](int entry) {
-        const ScanState& r = st[entry >> BATCH_POS_BITS];
-        PrefetchSlots(r, e2 - (entry & BATCH_POS_MASK) + r.shift);
+        ScanState& r = st[entry >> BATCH_POS_BITS];
+        FollowWindow(r, sp);
+        PrefetchSlots<ScanKind::Two>(r, e2 - (entry & BATCH_POS_MASK) + r.shift);
       };
       for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) prefetch(run[j]);
       for (int j = 0; j < n; j++) {
@@ -51,6 +52,7 @@ void ScanBatchRecord(ScanState& all, std::vector<ScanState>& st, BatchRecord* re
         const int r = run[j] >> BATCH_POS_BITS;
         Feature* f = records[r].feature;
         f->chains.scan_pos = sp;
+        FollowWindow(st[r], sp);
         ProcessHit<ScanKind::Two>(st[r], run[j] & BATCH_POS_MASK, e2, w, f);
       }
     }

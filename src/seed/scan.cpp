@@ -60,7 +60,7 @@ static void ClearChainSlots(const TupleList* cell, Feature* feature) {
   unsigned* ptr = feature->chains.last_tuple_ptr_with_diag;
   if (!ptr) return;
   for (const tuple* t = cell->tuples; t; t = t->next) {
-    unsigned& slot = ptr[t->diag & feature->chains.diag_mask];
+    unsigned& slot = ptr[(unsigned)t->diag % feature->chains.diag_slots];
     if (slot == t->id) slot = 0;
   }
 }
@@ -69,7 +69,7 @@ static void ClearChainSlots(const TupleList* cell, Feature* feature) {
 [[gnu::always_inline]] static inline void PrefetchChainSlots(const TupleList* cell, const Feature* feature) {
   if (!cell || !feature->chains.last_tuple_ptr_with_diag) return;
   for (const tuple* t = cell->tuples; t; t = t->next)
-    __builtin_prefetch(&feature->chains.last_tuple_ptr_with_diag[t->diag & feature->chains.diag_mask]);
+    __builtin_prefetch(&feature->chains.last_tuple_ptr_with_diag[(unsigned)t->diag % feature->chains.diag_slots]);
 }
 
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
@@ -111,19 +111,20 @@ void ResetDiagonals(ScanState& st) {
     constexpr int AHEAD = 16;
     for (int u = st.nused - 1; u >= 0; u--) {
       if (u >= AHEAD) {
-        __builtin_prefetch(&st.pos[st.used[u - AHEAD] & st.mask], 1);
-        __builtin_prefetch(&st.ptr[st.used[u - AHEAD] & st.mask], 1);
+        __builtin_prefetch(&st.pos[(unsigned)st.used[u - AHEAD] % st.slots], 1);
+        __builtin_prefetch(&st.ptr[(unsigned)st.used[u - AHEAD] % st.slots], 1);
       }
-      st.pos[st.used[u] & st.mask] = -1;
-      st.ptr[st.used[u] & st.mask] = 0;
+      st.pos[(unsigned)st.used[u] % st.slots] = -1;
+      st.ptr[(unsigned)st.used[u] % st.slots] = 0;
     }
   } else {
-    for (int i = 0; i <= st.mask; i++) {
+    for (int i = 0; i < st.slots; i++) {
       st.pos[i] = -1;
       st.ptr[i] = 0;
     }
   }
   st.nused = 0;
+  st.base = 0;  // the next record's windows start at 0
 }
 
 int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2data, int s2total,
@@ -160,14 +161,15 @@ static int MaskAbove(int64_t need) {
   return (int)mask;
 }
 
-int DiagMask(ScanKind kind, int L1, const ScanSettings& cfg) {
-  if (kind == ScanKind::SelfForward) return MaskAbove((int64_t)L1 + 16388 + cfg.rho + cfg.delta);
+int DiagSlots(ScanKind kind, int L1, const ScanSettings& cfg) {
+  if (kind == ScanKind::SelfForward) return MaskAbove((int64_t)L1 + 16388 + cfg.rho + cfg.delta) + 1;
   int max_span = 0;
   for (int s = 0; s < cfg.seeds.nbseeds; s++) max_span = std::max(max_span, cfg.seeds.span[s]);
-  return MaskAbove((int64_t)L1 + cfg.rho + std::max(cfg.delta, 0) + max_span + 1);
+  const int64_t need = (int64_t)L1 + cfg.rho + std::max(cfg.delta, 0) + max_span + 1;
+  return (int)((need + 64) / 64 * 64);
 }
 
-int UsedCap(const ScanState& st) { return std::min(DIAG_USED_SIZE, st.mask + 1); }
+int UsedCap(const ScanState& st) { return std::min(DIAG_USED_SIZE, st.slots); }
 
 void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
                     const ScanSettings& settings, Feature* feature, ChainSink& sink) {
@@ -179,15 +181,17 @@ void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L
   st.s2 = nullptr;
   st.L2 = 0;
   st.shift = shift;
-  st.mask = DiagMask(kind, L1, st.cfg);
+  st.slots = DiagSlots(kind, L1, st.cfg);
+  st.mask = st.slots - 1;  // the forward self scan's slots are a power of two
+  st.base = 0;
   st.used = nullptr;
   st.nused = 0;
   st.used_cap = 0;
   st.sink = &sink;
-  ReadyDiagTables(&feature->diag_tables, (size_t)st.mask + 1);
+  ReadyDiagTables(&feature->diag_tables, (size_t)st.slots);
   st.pos = feature->diag_tables.pos;
   st.ptr = feature->diag_tables.ptr;
-  feature->chains.diag_mask = st.mask;
+  feature->chains.diag_slots = (unsigned)st.slots;
   feature->chains.last_tuple_pos_with_diag = st.pos;
   feature->chains.last_tuple_ptr_with_diag = st.ptr;
 }

@@ -23,7 +23,14 @@ struct ScanState {
   const unsigned char* s2;  // record being scanned
   int L2;
   int shift;  // diag_shift
-  int mask;   // diag_mask
+  // Diagonal d has slot d mod slots. The forward self scan has a power of
+  // two of slots, `mask` = slots - 1; the other scans keep `base`, a
+  // multiple of `slots` no more than one table behind the window start, so
+  // that the slot of any diagonal live at the window is d - base, less
+  // `slots` when past the end.
+  int mask;
+  int slots;
+  int base;
   int* pos;   // last_tuple_pos_with_diag
   unsigned* ptr;  // last_tuple_ptr_with_diag: tuple ids in the context's pool, 0: none
   int* used;    // last_chunk_diag_used (two-sequence scan only)
@@ -37,7 +44,7 @@ struct ScanState {
   ScanSettings cfg;
 };
 
-// diag_mask of a scan of kind `kind` over an indexed sequence of L1 letters.
+// Diagonal slots of a scan of kind `kind` over an indexed sequence of L1 letters.
 // The two-sequence and the reverse self scans touch, while the window starts
 // at sp, only diagonals in [sp + min_span, sp + L1], and the hit a slot
 // records never ends past its own diagonal. With more than L1 + rho slots,
@@ -46,7 +53,7 @@ struct ScanState {
 // before the older one is left behind: the tables act as one slot per
 // diagonal, as any larger tables would. The forward self scan keeps the
 // diagonals near 0 live throughout and gets a slot for every diagonal.
-int DiagMask(ScanKind kind, int L1, const ScanSettings& cfg);
+int DiagSlots(ScanKind kind, int L1, const ScanSettings& cfg);
 
 // Open-chain list, indexes and diagonal tables; charges cpu_preproc.
 void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
@@ -67,9 +74,27 @@ void StartChain(tuple* t, Feature* feature);
 // Progress dots, then the hand-over with its CPU charging.
 void HandOver(ScanState& st, int position, int total, int final, Feature* feature);
 
+// Slot of a diagonal within rho + delta + the spans of the window.
+template <ScanKind K>
+[[gnu::always_inline]] inline int SlotOf(const ScanState& st, int d) {
+  if constexpr (K == ScanKind::SelfForward) {
+    return d & st.mask;
+  } else {
+    int x = d - st.base;
+    if (x >= st.slots) x -= st.slots;
+    if (x < 0) x += st.slots;
+    return x;
+  }
+}
+
+// Moves `base` along with the window start sp.
+inline void FollowWindow(ScanState& st, int sp) {
+  while (sp - st.base >= st.slots) st.base += st.slots;
+}
+
 template <ScanKind K>
 inline void RecordHit(ScanState& st, int d, int e2) {
-  st.pos[d & st.mask] = e2;
+  st.pos[SlotOf<K>(st, d)] = e2;
   if constexpr (K == ScanKind::Two)
     if (st.nused < st.used_cap) st.used[st.nused++] = d;
 }
@@ -79,9 +104,10 @@ inline void RecordHit(ScanState& st, int d, int e2) {
 // clamped neighbour it walks lies in this window, so a window whose largest
 // entry is below both 0 and e2 - rho holds no partner: one plain maximum
 // replaces the ordered walk.
+template <ScanKind K>
 inline bool NoRecentHit(const ScanState& st, int d, int e2) {
-  const int a = (d - st.cfg.delta) & st.mask;
-  if (a + 2 * st.cfg.delta > st.mask) return false;  // the window wraps: take the walk
+  const int a = SlotOf<K>(st, d) - st.cfg.delta;
+  if (a < 0 || a + 2 * st.cfg.delta >= st.slots) return false;  // the window wraps: take the walk
   const int* w = st.pos + a;
   int m0 = w[2 * st.cfg.delta], m1 = -1;  // two chains of maxima
   for (int i = 0; i + 1 < 2 * st.cfg.delta + 1; i += 2) {
@@ -97,12 +123,12 @@ template <ScanKind K>
 inline int FindPartner(const ScanState& st, int d, int e2, int scan_pos) {
   const int lo = K == ScanKind::SelfForward ? 0 : e2;
   const int hi = K == ScanKind::SelfForward ? scan_pos : scan_pos + st.L1;
-  if (d >= lo && d <= hi && NoRecentHit(st, d, e2)) return -1;
-  const int v = st.pos[d & st.mask];
+  if (d >= lo && d <= hi && NoRecentHit<K>(st, d, e2)) return -1;
+  const int v = st.pos[SlotOf<K>(st, d)];
   if (v >= 0 && v >= e2 - st.cfg.rho) return d;
   for (int i = 1; i <= 2 * st.cfg.delta; i++) {
     const int dd = std::clamp(d + st.cfg.delta_shift[i], lo, hi);
-    const int w = st.pos[dd & st.mask];
+    const int w = st.pos[SlotOf<K>(st, dd)];
     if (w >= 0 && w >= e2 - st.cfg.rho && w - dd >= e2 - d - st.cfg.rho) return dd;
   }
   return -1;
@@ -112,15 +138,16 @@ inline int FindPartner(const ScanState& st, int d, int e2, int scan_pos) {
 // partner diagonal p, starting that chain when p has none.
 template <ScanKind K>
 inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
-  const unsigned id = st.ptr[p & st.mask];
+  const int ps = SlotOf<K>(st, p);
+  const unsigned id = st.ptr[ps];
   tuple* t;
   if (id) {
     t = PoolTupleAt(f->tuple_pool, id);
   } else {
     f->counters.nb_chains_built += 1;
-    t = PoolTuple(f->tuple_pool, st.pos[p & st.mask], p, st.cfg.min_span);
+    t = PoolTuple(f->tuple_pool, st.pos[ps], p, st.cfg.min_span);
     StartChain(t, f);
-    st.ptr[p & st.mask] = t->id;
+    st.ptr[ps] = t->id;
   }
   tuple* last = t;
   for (tuple* x = t; x; x = x->next) {
@@ -135,7 +162,7 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
   }
   tuple* n = PoolTuple(f->tuple_pool, e2, d, w);
   last->next = n;
-  st.ptr[d & st.mask] = n->id;
+  st.ptr[SlotOf<K>(st, d)] = n->id;
   RecordHit<K>(st, d, e2);
 }
 
@@ -152,10 +179,10 @@ inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
     f->counters.nb_chains_built += 1;
     tuple* t = PoolTuple(f->tuple_pool, end, d, end - start);
     StartChain(t, f);
-    st.ptr[d & st.mask] = t->id;
+    st.ptr[SlotOf<K>(st, d)] = t->id;
     RecordHit<K>(st, d, end);
   } else {
-    st.ptr[d & st.mask] = 0;
+    st.ptr[SlotOf<K>(st, d)] = 0;
     RecordHit<K>(st, d, e2);
   }
 }
@@ -165,13 +192,13 @@ inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
   const int d = e2 - e1 + st.shift;
   const int p = st.cfg.delta >= 0 ? FindPartner<K>(st, d, e2, f->chains.scan_pos) : -1;
   const int seen_from = K == ScanKind::Two ? e2 : f->chains.scan_pos;
-  const int v = st.pos[d & st.mask];
+  const int v = st.pos[SlotOf<K>(st, d)];
   if (p >= 0) {
     ChainHit<K>(st, p, d, e2, w, f);
   } else if (st.cfg.hit_criterion == 1 && !(v >= 0 && v >= seen_from - st.cfg.rho)) {
     SingleHit<K>(st, d, e1, e2, f);
   } else {
-    st.ptr[d & st.mask] = 0;  // waits for a partner
+    st.ptr[SlotOf<K>(st, d)] = 0;  // waits for a partner
     RecordHit<K>(st, d, e2);
   }
   f->counters.nb_single_hit += 1;
@@ -189,10 +216,11 @@ inline bool KeepHit(const ScanState& st, int e1, int e2) {
 // Hits of a run land on scattered diagonals: their slots are requested from
 // memory some hits ahead so that the loads overlap.
 constexpr int PREFETCH_AHEAD = 16;
+template <ScanKind K>
 [[gnu::always_inline]] inline void PrefetchSlots(const ScanState& st, int d) {
-  __builtin_prefetch(&st.pos[(d - st.cfg.delta) & st.mask]);
-  __builtin_prefetch(&st.pos[(d + st.cfg.delta) & st.mask]);
-  __builtin_prefetch(&st.ptr[d & st.mask]);
+  __builtin_prefetch(&st.pos[SlotOf<K>(st, d - st.cfg.delta)]);
+  __builtin_prefetch(&st.pos[SlotOf<K>(st, d + st.cfg.delta)]);
+  __builtin_prefetch(&st.ptr[SlotOf<K>(st, d)]);
 }
 
 // Keys of the S2 windows are computed KEY_LEAD windows ahead of the scan, so
@@ -241,15 +269,16 @@ void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f
   // recorded on diagonal d and the tuple later hits on d walk from.
   for (f->chains.scan_pos = 0; f->chains.scan_pos < st.L2; f->chains.scan_pos++) {
     const int sp = f->chains.scan_pos;
+    FollowWindow(st, sp);
     const int64_t* key = AdvanceKeyPipeline(keys, st, sp);
     for (int s = 0; s < st.cfg.seeds.nbseeds; s++) {
       if (key[s] < 0) continue;  // masked, past the record end, or no such key
       const int e2 = sp + st.cfg.seeds.span[s];
       const int* run = st.index[s].listcompress + st.index[s].first[key[s]];
       const int n = st.index[s].first[key[s] + 1] - st.index[s].first[key[s]];
-      for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots(st, e2 - run[j] + st.shift);
+      for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots<K>(st, e2 - run[j] + st.shift);
       for (int j = 0; j < n && KeepHit<K>(st, run[j], e2); j++) {
-        if (j + PREFETCH_AHEAD < n) PrefetchSlots(st, e2 - run[j + PREFETCH_AHEAD] + st.shift);
+        if (j + PREFETCH_AHEAD < n) PrefetchSlots<K>(st, e2 - run[j + PREFETCH_AHEAD] + st.shift);
         ProcessHit<K>(st, run[j], e2, st.cfg.seeds.span[s], f);
       }
     }

@@ -40,13 +40,15 @@ struct ChainTest : ::testing::Test {
     st.L1 = 100;
     st.shift = 100;
     st.mask = kMask;
+    st.slots = kMask + 1;
+    st.base = 0;
     st.pos = pos.data();
     st.ptr = ptr.data();
     st.used = used.data();
     st.used_cap = DIAG_USED_SIZE;
     f.tuple_pool = &pool;
     f.chains.tuple_first = f.chains.tuple_last = CreateTupleList();
-    f.chains.diag_mask = kMask;
+    f.chains.diag_slots = kMask + 1;
     f.chains.last_tuple_ptr_with_diag = ptr.data();
     st.cfg = RunScanSettings();
   }

@@ -256,7 +256,7 @@ struct FlushTest : ScanFixture {
     f->min_score = 1 << 30;  // assembly frees every tuple
     f->diag_shift = 1000;
     f->chains.tuple_first = f->chains.tuple_last = CreateTupleList();
-    f->chains.diag_mask = 4095;
+    f->chains.diag_slots = 4096;
     f->chains.last_tuple_ptr_with_diag = ptr.data();
   }
   tuple* Chain(int pos, int diag = 1000) {
