@@ -58,8 +58,7 @@ struct ChainJob {
   std::vector<Chain> chains;
   std::vector<ClassCount> classes;  // by chain, in chain order
   std::vector<HeldOutput> held;     // of the chains that wrote messages
-  tuple* released = nullptr;        // tuples the assemblies dropped, for the owner's pool
-  tuple* released_last = nullptr;   // the last of them
+  std::vector<tuple*> released;  // tuples the assemblies dropped, for the owner's pool
   int64_t ntuples = 0;
   int64_t cpu_us = 0;
   std::atomic<bool> done{false};
@@ -189,9 +188,10 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
     }
   }
   f->held = nullptr;
-  job->released = f->tuple_pool->free_tuples;
-  // The list's end is found here, where its tuples were just written.
-  for (tuple* t = job->released; t; t = t->next) job->released_last = t;
+  // Listed here, where the tuples were just written, so that the owner
+  // takes them without reading them.
+  for (tuple* t = f->tuple_pool->free_tuples; t; t = t->next)
+    if (t->id != 0) job->released.push_back(t);
   *f->tuple_pool = TuplePool{};
 }
 
@@ -271,7 +271,7 @@ void commit(AssemblyLine* line, ChainJob* job) {
     }
     line->uncommitted_tuples -= c.ntuples;
   }
-  PoolReleaseList(f->tuple_pool, job->released, job->released_last);
+  PoolReleaseArray(f->tuple_pool, job->released.data(), job->released.size());
   f->cpu.align += job->cpu_us;
   delete job;
 }

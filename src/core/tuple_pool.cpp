@@ -1,6 +1,7 @@
 #include "core/tuple_pool.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/fatal.h"
 
@@ -37,6 +38,16 @@ void* carve(TuplePool* pool, size_t bytes, const char* variable, const char* fun
 static_assert(sizeof(tuple) % 8 == 0 && sizeof(TupleList) % 8 == 0);
 
 tuple* PoolTuple(TuplePool* pool, int pos, int diag, int size) {
+  constexpr size_t READY_AHEAD = 8;
+  if (pool->nready > 0) {
+    tuple* t = pool->ready[--pool->nready];
+    if (pool->nready >= READY_AHEAD) __builtin_prefetch(pool->ready[pool->nready - READY_AHEAD], 1);
+    t->next = nullptr;
+    t->pos = pos;
+    t->diag = diag;
+    t->size = size;
+    return t;
+  }
   tuple* t = pool->free_tuples;
   while (t && t->id == 0) t = pool->free_tuples = t->next;  // one from malloc: not taken again
   if (t) {
@@ -80,6 +91,19 @@ void PoolReleaseList(TuplePool* pool, tuple* first, tuple* last) {
   if (!first) return;
   last->next = pool->free_tuples;
   pool->free_tuples = first;
+}
+
+void PoolReleaseArray(TuplePool* pool, tuple* const* tuples, size_t n) {
+  if (pool->nready + n > pool->ready_room) {
+    size_t room = pool->ready_room ? pool->ready_room : 1024;
+    while (room < pool->nready + n) room *= 2;
+    tuple** ready = static_cast<tuple**>(std::realloc(pool->ready, room * sizeof(tuple*)));
+    if (!ready) allocation_error("_tuple_tmp", "CreateTuple()");
+    pool->ready = ready;
+    pool->ready_room = room;
+  }
+  std::memcpy(pool->ready + pool->nready, tuples, n * sizeof(tuple*));
+  pool->nready += n;
 }
 
 void PoolReleaseCell(TuplePool* pool, TupleList* cell) {

@@ -16,6 +16,11 @@ struct TuplePool {
   char** slabs;  // every slab, from index 1 on: a tuple's id names its slab and place
   unsigned nslabs;
   unsigned slabs_room;
+  // Released tuples whose addresses are known without reading them: taken
+  // first, each asked for some takes ahead.
+  tuple** ready;
+  size_t nready;
+  size_t ready_room;
 };
 
 // A tuple's id: its slab's index and its offset in 8-byte steps.
@@ -33,4 +38,6 @@ TupleList* PoolCell(TuplePool* pool);
 void PoolReleaseTuples(TuplePool* pool, tuple* t);
 // Releases the list first .. last (linked by next) without walking it.
 void PoolReleaseList(TuplePool* pool, tuple* first, tuple* last);
+// Releases n tuples given by address (their next links are not read).
+void PoolReleaseArray(TuplePool* pool, tuple* const* tuples, size_t n);
 void PoolReleaseCell(TuplePool* pool, TupleList* cell);
