@@ -1,25 +1,15 @@
 #include "core/diag_tables.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "core/fatal.h"
+#include "core/large_table.h"
 
 namespace {
 
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
-
 void* table(size_t bytes, const char* variable) {
-  void* p = nullptr;
-  if (bytes >= HUGE_PAGE) {
-    bytes = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    p = std::aligned_alloc(HUGE_PAGE, bytes);
-    if (p) madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without it the pages stay small
-  } else {
-    p = std::malloc(bytes);
-  }
+  void* p = AllocateLargeTable(bytes);
   if (!p) allocation_error(variable, "errmessage()");
   return p;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/large_table.h"
 #include "seed/seed_key.h"
 
 namespace {
@@ -19,7 +20,7 @@ T* Grow(T*& buffer, size_t& size, size_t need, const char* name) {
   if (need == 0) need = 1;
   if (size < need) {
     std::free(buffer);
-    buffer = static_cast<T*>(std::malloc(need * sizeof(T)));
+    buffer = static_cast<T*>(AllocateLargeTable(need * sizeof(T)));
     if (!buffer) allocation_error(name, "CreateKeyList()");
     size = need;
   }
