@@ -111,6 +111,7 @@ struct Feature {
   CpuClocks cpu;
   KeyTableSpace key_tables[MAX_SEEDS];
   WorkPool* pool;    // assembly and index workers of the run, or none
+  bool read_ahead;   // the scan may run its index look-ups in a thread of their own
   HeldOutput* held;  // where assembly's messages are kept, or none: written at once
 };
 

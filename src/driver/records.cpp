@@ -31,13 +31,19 @@
 #include "stats/significance.h"
 
 ThreadPlan PlanThreads(int threads, int strands, int records) {
-  ThreadPlan plan{threads > 1, 1, 0};
+  ThreadPlan plan{threads > 1, 1, 0, false};
   const int scans = plan.strands_together ? strands : 1;
   if (records > 1 && threads >= 2 * scans) plan.records_together = std::min(records, threads / scans);
   const int left = threads - plan.records_together * scans;
   // With a thread to spare, chains go to a pool; otherwise each scan
   // assembles its own chains.
   plan.pool_workers = left > 0 ? left : 0;
+  // With threads to spare beside the assembly workers, each scan's index
+  // look-ups get one of them.
+  if (plan.pool_workers >= 3 * scans) {
+    plan.read_ahead = true;
+    plan.pool_workers -= scans;
+  }
   return plan;
 }
 

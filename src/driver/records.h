@@ -10,6 +10,7 @@ struct ThreadPlan {
   bool strands_together;  // both strands of a record at the same time
   int records_together;   // first-file records searched at the same time
   int pool_workers;       // assembly workers beside the scans (0: none)
+  bool read_ahead;        // each scan has a thread for its index look-ups
 };
 
 // threads: --threads or the cores available; strands: 1 or 2; records: the

@@ -222,6 +222,7 @@ void record_loop() {
     const int threads = thread_count > 0 ? thread_count : AvailableCores();
     const ThreadPlan plan = PlanThreads(threads, strands, end - chunk_first);
     WorkPool* pool = plan.pool_workers > 0 ? StartWorkPool(plan.pool_workers) : nullptr;
+    for (int k = 0; k < 2; k++) features[k]->read_ahead = plan.read_ahead;
     if (end - chunk_first > 1) {
       SearchRecordsTogether(chunk_first, end, plan.records_together, plan.strands_together, pool,
                             &shard_run);

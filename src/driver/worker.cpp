@@ -38,6 +38,8 @@ void* worker(void* arg) {
   kernel_score_tables(substitution_matrix, f->kernel_scores);  // what assembly scores with
   ScanSettings settings = RunScanSettings();
   settings.dot_budget = RecordDotBudget(f->chunk1);
+  // A reader thread pays off on a long second file.
+  settings.read_ahead = f->read_ahead && seqdata[1].size >= (1 << 20);
   if (f->pool) {  // chains assembled by the pool, committed in scan order
     AssemblyLine* line = StartAssemblyLine(f->pool, f, f->seq, f->seqlen);
     LineSink assembler(line, settings.hit_criterion == 1);

@@ -8,6 +8,7 @@
 #include "core/fatal.h"
 #include "core/feature.h"
 #include "seed/key_lists.h"
+#include "seed/hit_feed.h"
 #include "seed/scan_core.h"
 
 int* gv_delta_shift = nullptr;
@@ -111,11 +112,11 @@ void ResetDiagonals(ScanState& st) {
     constexpr int AHEAD = 16;
     for (int u = st.nused - 1; u >= 0; u--) {
       if (u >= AHEAD) {
-        __builtin_prefetch(&st.pos[(unsigned)st.used[u - AHEAD] % st.slots], 1);
-        __builtin_prefetch(&st.ptr[(unsigned)st.used[u - AHEAD] % st.slots], 1);
+        __builtin_prefetch(&st.pos[st.used[u - AHEAD]], 1);
+        __builtin_prefetch(&st.ptr[st.used[u - AHEAD]], 1);
       }
-      st.pos[(unsigned)st.used[u] % st.slots] = -1;
-      st.ptr[(unsigned)st.used[u] % st.slots] = 0;
+      st.pos[st.used[u]] = -1;
+      st.ptr[st.used[u]] = 0;
     }
   } else {
     for (int i = 0; i < st.slots; i++) {
@@ -127,6 +128,39 @@ void ResetDiagonals(ScanState& st) {
   st.base = 0;  // the next record's windows start at 0
 }
 
+// ScanTwoSequences with the look-ups done ahead by `feed`: record by
+// record, stretch by stretch, the same hits in the same order as
+// ScanRecord, with the same hand-overs.
+static void ScanFedRecords(ScanState& st, HitFeed* feed, const unsigned char* s2data, int s2total,
+                           int nbchunks2, const int* chunksize2, const int* chunkstart2,
+                           Feature* f) {
+  const int nbseeds = st.cfg.seeds.nbseeds;
+  int turn = 0;
+  for (int c = 0; c < nbchunks2; c++) {
+    f->chunk2 = c;
+    ResetDiagonals(st);
+    st.s2 = s2data + chunkstart2[c];
+    st.L2 = chunksize2[c];
+    for (bool last = false; !last;) {
+      HitStretch& h = NextStretch(feed, &turn);
+      for (int sp = h.first; sp < h.end; sp++) {
+        f->chains.scan_pos = sp;
+        FollowWindow(st, sp);
+        const int* at = h.offsets.data() + (size_t)(sp - h.first) * nbseeds;
+        for (int s = 0; s < nbseeds; s++)
+          ChainRun<ScanKind::Two>(st, h.entries.data() + at[s], at[s + 1] - at[s],
+                                  sp + st.cfg.seeds.span[s], st.cfg.seeds.span[s], f);
+        if (sp % HANDOVER_PERIOD == 0) HandOver(st, chunkstart2[c] + sp, s2total, 0, f);
+      }
+      last = h.end >= st.L2;
+      ReleaseStretch(h);
+    }
+    f->chains.scan_pos = st.L2;
+    HandOver(st, chunkstart2[c] + st.L2, s2total, 1, f);
+    f->chunk2 += 1;
+  }
+}
+
 int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2data, int s2total,
                      int nbchunks2, const int* chunksize2, const int* chunkstart2,
                      const ScanSettings& settings, Feature* feature, ChainSink& sink) {
@@ -134,6 +168,16 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
   BeginScan(st, ScanKind::Two, s1, L1, L1, settings, feature, sink);
   st.used_cap = UsedCap(st);
   st.used = DiagUsedList(&feature->diag_tables, st.used_cap);
+  if (settings.read_ahead) {
+    HitFeed* feed = new HitFeed;
+    StartHitFeed(feed, st, s2data, nbchunks2, chunksize2, chunkstart2);
+    ScanFedRecords(st, feed, s2data, s2total, nbchunks2, chunksize2, chunkstart2, feature);
+    EndHitFeed(feed);
+    feature->cpu.chain += feed->reader_cpu_us;
+    delete feed;
+    EndScan(st, feature);
+    return 0;
+  }
   for (int c = 0; c < nbchunks2; c++) {
     feature->chunk2 = c;
     ResetDiagonals(st);

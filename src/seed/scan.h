@@ -26,6 +26,7 @@ struct ScanSettings {
   int xdrop;
   const int* const* matrix;  // substitution scores of the lone-hit extension
   int dot_budget;            // progress dots of this record's scan
+  bool read_ahead;  // a long second file's index look-ups run ahead in a thread of their own
 };
 
 // The scans take tuples and chain cells from the context's pool

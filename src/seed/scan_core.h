@@ -33,7 +33,7 @@ struct ScanState {
   int base;
   int* pos;   // last_tuple_pos_with_diag
   unsigned* ptr;  // last_tuple_ptr_with_diag: tuple ids in the context's pool, 0: none
-  int* used;    // last_chunk_diag_used (two-sequence scan only)
+  int* used;    // last_chunk_diag_used (two-sequence scan only), by slot
   int nused;
   // Entries of `used`: 65535, or the slots when fewer. Clearing the listed
   // slots or every slot leaves the same clear tables, so a list that fills
@@ -94,9 +94,10 @@ inline void FollowWindow(ScanState& st, int sp) {
 
 template <ScanKind K>
 inline void RecordHit(ScanState& st, int d, int e2) {
-  st.pos[SlotOf<K>(st, d)] = e2;
+  const int slot = SlotOf<K>(st, d);
+  st.pos[slot] = e2;
   if constexpr (K == ScanKind::Two)
-    if (st.nused < st.used_cap) st.used[st.nused++] = d;
+    if (st.nused < st.used_cap) st.used[st.nused++] = slot;
 }
 
 // Whether no slot of d - delta .. d + delta holds a hit within rho behind
@@ -259,13 +260,25 @@ inline const int64_t* AdvanceKeyPipeline(KeyPipeline& kp, const ScanState& st, i
   return kp.key[scan_pos & (KEY_RING - 1)];
 }
 
+// Chains the hits of one run: index entries run[0 .. n-1] (ascending e1)
+// for the S2 window ending at e2, of length w.
+template <ScanKind K>
+[[gnu::always_inline]] inline void ChainRun(ScanState& st, const int* run, int n, int e2, int w,
+                                            Feature* f) {
+  for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots<K>(st, e2 - run[j] + st.shift);
+  for (int j = 0; j < n && KeepHit<K>(st, run[j], e2); j++) {
+    if (j + PREFETCH_AHEAD < n) PrefetchSlots<K>(st, e2 - run[j + PREFETCH_AHEAD] + st.shift);
+    ProcessHit<K>(st, run[j], e2, w, f);
+  }
+}
+
 // Scans one record st.s2[0 .. L2-1]; progress is reported at progress_base +
 // scan_pos of progress_total.
 template <ScanKind K>
 void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f) {
   KeyPipeline keys;
   // Invariant: every hit of a window starting before scan_pos has been
-  // chained or recorded; slot d & mask holds the S2 end of the last hit
+  // chained or recorded; slot d mod slots holds the S2 end of the last hit
   // recorded on diagonal d and the tuple later hits on d walk from.
   for (f->chains.scan_pos = 0; f->chains.scan_pos < st.L2; f->chains.scan_pos++) {
     const int sp = f->chains.scan_pos;
@@ -273,14 +286,10 @@ void ScanRecord(ScanState& st, int progress_base, int progress_total, Feature* f
     const int64_t* key = AdvanceKeyPipeline(keys, st, sp);
     for (int s = 0; s < st.cfg.seeds.nbseeds; s++) {
       if (key[s] < 0) continue;  // masked, past the record end, or no such key
-      const int e2 = sp + st.cfg.seeds.span[s];
-      const int* run = st.index[s].listcompress + st.index[s].first[key[s]];
-      const int n = st.index[s].first[key[s] + 1] - st.index[s].first[key[s]];
-      for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots<K>(st, e2 - run[j] + st.shift);
-      for (int j = 0; j < n && KeepHit<K>(st, run[j], e2); j++) {
-        if (j + PREFETCH_AHEAD < n) PrefetchSlots<K>(st, e2 - run[j + PREFETCH_AHEAD] + st.shift);
-        ProcessHit<K>(st, run[j], e2, st.cfg.seeds.span[s], f);
-      }
+      const KeyList& index = st.index[s];
+      ChainRun<K>(st, index.listcompress + index.first[key[s]],
+                  index.first[key[s] + 1] - index.first[key[s]], sp + st.cfg.seeds.span[s],
+                  st.cfg.seeds.span[s], f);
     }
     if (sp % HANDOVER_PERIOD == 0) HandOver(st, progress_base + sp, progress_total, 0, f);
   }

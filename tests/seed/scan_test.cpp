@@ -343,3 +343,51 @@ TEST_F(ScanFixture, ProgressDots) {
 }
 
 }  // namespace
+
+// The look-ups done ahead by a reader thread give the scan exactly what its
+// own look-ups give: records shorter than a seed, one of no letters, one
+// longer than a reader stretch and than a hand-over period, with both hit
+// criteria.
+TEST_F(ScanFixture, ReadAheadFindsWhatTheScanFinds) {
+  SetSeeds({"##-#@-##", "###--#-##"});
+  const std::string first = RandomText(3000, 31);
+  std::string second;
+  std::vector<int> sizes = {700, 0, 5, 20000, 1200, 2 * 2048 + 1};
+  std::vector<int> starts;
+  for (size_t k = 0; k < sizes.size(); k++) {
+    starts.push_back((int)second.size());
+    std::string piece = RandomText(sizes[k], 40 + (unsigned)k);
+    for (int at = 0; at + 600 < sizes[k]; at += 2500)
+      piece.replace(at, 500, Mutate(first.substr((at * 7) % 2400, 500), 50 + (unsigned)at));
+    second += piece;
+  }
+  const std::vector<unsigned char> s1 = Encode(first), s2 = Encode(second);
+  for (int criterion : {2, 1}) {
+    Parameters.hit_criterion = criterion;
+    auto run = [&](bool ahead, std::string* dots) {
+      Feature* g = nullptr;
+      InitFeature(&g);
+      g->min_score = 40;
+      AssemblySink sink(g);
+      ScanSettings settings = RunScanSettings();
+      settings.read_ahead = ahead;
+      testing::internal::CaptureStderr();
+      ScanTwoSequences(s1.data(), (int)first.size(), s2.data(), (int)second.size(), (int)sizes.size(),
+                       sizes.data(), starts.data(), settings, g, sink);
+      *dots = testing::internal::GetCapturedStderr();
+      std::vector<std::vector<int64_t>> found;
+      for (const MA* m = g->ma_first; m; m = m->next)
+        found.push_back({m->left1, m->left2, m->right1, m->right2, m->score, m->chunk2});
+      const StrandCounters& c = g->counters;
+      found.push_back({c.nb_single_hit, c.nb_single_hit_tests, c.nb_single_hit_ext, c.nb_chains_built,
+                       c.nb_align_tested, c.nb_align_detected});
+      return found;
+    };
+    std::string dots_alone, dots_ahead;
+    const auto alone = run(false, &dots_alone);
+    EXPECT_GT(alone.size(), 3u) << "the fixture must give alignments";
+    EXPECT_EQ(run(true, &dots_ahead), alone) << "-c " << criterion;
+    EXPECT_EQ(dots_ahead, dots_alone);
+  }
+  Parameters.hit_criterion = 2;
+}
