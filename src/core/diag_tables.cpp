@@ -19,11 +19,8 @@ void* table(size_t bytes, const char* variable) {
 void ReadyDiagTables(DiagTables* t, size_t slots) {
   if (t->slots >= slots) return;
   std::free(t->pos);
-  std::free(t->ptr);
   t->pos = static_cast<int*>(table(slots * sizeof(int), "last_tuple_pos_with_diag"));
-  t->ptr = static_cast<unsigned*>(table(slots * sizeof(unsigned), "last_tuple_ptr_with_diag"));
   std::memset(t->pos, 0xff, slots * sizeof(int));  // -1
-  std::memset(t->ptr, 0, slots * sizeof(unsigned));  // none
   t->slots = slots;
 }
 
@@ -39,7 +36,7 @@ int* DiagUsedList(DiagTables* t, int n) {
 
 void FreeDiagTables(DiagTables* t) {
   std::free(t->pos);
-  std::free(t->ptr);
+  FreeTupleSlots(&t->tuples);
   std::free(t->used);
   *t = DiagTables{};
 }

@@ -8,10 +8,11 @@
 #include <cstddef>
 
 #include "core/tuple.h"
+#include "core/tuple_slots.h"
 
 struct DiagTables {
   int* pos;
-  unsigned* ptr;  // the tuple's id in the scan's pool (0: none)
+  TupleSlots tuples;  // the tuple each diagonal's later hits walk from
   size_t slots;
   int* used;  // the diagonals recorded in the current record
   size_t used_size;

@@ -53,7 +53,7 @@ struct ChainState {
   int scan_pos;
   unsigned diag_slots;
   int* last_tuple_pos_with_diag;
-  unsigned* last_tuple_ptr_with_diag;  // tuple ids in tuple_pool, 0: none
+  TupleSlots* last_tuple_ptr_with_diag;  // by diagonal: ids of tuples in tuple_pool
 };
 
 // Regrouping's window, reach, queue and tree of the current pass.

@@ -25,7 +25,7 @@ struct HitStretch {
 };
 
 constexpr int FEED_STRETCHES = 4;
-constexpr int FEED_WINDOWS = 2048;  // windows of one stretch
+constexpr int FEED_WINDOWS = 512;  // windows of one stretch
 
 struct HitFeed {
   HitStretch ring[FEED_STRETCHES];

@@ -58,19 +58,16 @@ static bool ChainOpen(const TupleList* cell, int limit) {
 
 // The diagonal slots that point into a chain handed over become none.
 static void ClearChainSlots(const TupleList* cell, Feature* feature) {
-  unsigned* ptr = feature->chains.last_tuple_ptr_with_diag;
-  if (!ptr) return;
-  for (const tuple* t = cell->tuples; t; t = t->next) {
-    unsigned& slot = ptr[(unsigned)t->diag % feature->chains.diag_slots];
-    if (slot == t->id) slot = 0;
-  }
+  TupleSlots* slots = feature->chains.last_tuple_ptr_with_diag;
+  if (!slots) return;
+  for (const tuple* t = cell->tuples; t; t = t->next) ClearSlotTuple(slots, t->diag, t->id);
 }
 
 // Requests the slots of the next chain while the current one is assembled.
 [[gnu::always_inline]] static inline void PrefetchChainSlots(const TupleList* cell, const Feature* feature) {
   if (!cell || !feature->chains.last_tuple_ptr_with_diag) return;
   for (const tuple* t = cell->tuples; t; t = t->next)
-    __builtin_prefetch(&feature->chains.last_tuple_ptr_with_diag[(unsigned)t->diag % feature->chains.diag_slots]);
+    PrefetchSlotTuple(*feature->chains.last_tuple_ptr_with_diag, t->diag);
 }
 
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
@@ -113,17 +110,13 @@ void ResetDiagonals(ScanState& st) {
     for (int u = st.nused - 1; u >= 0; u--) {
       if (u >= AHEAD) {
         __builtin_prefetch(&st.pos[st.used[u - AHEAD]], 1);
-        __builtin_prefetch(&st.ptr[st.used[u - AHEAD]], 1);
       }
       st.pos[st.used[u]] = -1;
-      st.ptr[st.used[u]] = 0;
     }
   } else {
-    for (int i = 0; i < st.slots; i++) {
-      st.pos[i] = -1;
-      st.ptr[i] = 0;
-    }
+    for (int i = 0; i < st.slots; i++) st.pos[i] = -1;
   }
+  ClearTupleSlots(st.tuples);  // empty already once every chain was handed over
   st.nused = 0;
   st.base = 0;  // the next record's windows start at 0
 }
@@ -234,10 +227,10 @@ void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L
   st.sink = &sink;
   ReadyDiagTables(&feature->diag_tables, (size_t)st.slots);
   st.pos = feature->diag_tables.pos;
-  st.ptr = feature->diag_tables.ptr;
+  st.tuples = &feature->diag_tables.tuples;
   feature->chains.diag_slots = (unsigned)st.slots;
   feature->chains.last_tuple_pos_with_diag = st.pos;
-  feature->chains.last_tuple_ptr_with_diag = st.ptr;
+  feature->chains.last_tuple_ptr_with_diag = st.tuples;
 }
 
 void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,

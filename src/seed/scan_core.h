@@ -32,7 +32,7 @@ struct ScanState {
   int slots;
   int base;
   int* pos;   // last_tuple_pos_with_diag
-  unsigned* ptr;  // last_tuple_ptr_with_diag: tuple ids in the context's pool, 0: none
+  TupleSlots* tuples;  // last_tuple_ptr_with_diag: tuple ids in the context's pool, by diagonal
   int* used;    // last_chunk_diag_used (two-sequence scan only), by slot
   int nused;
   // Entries of `used`: 65535, or the slots when fewer. Clearing the listed
@@ -139,16 +139,15 @@ inline int FindPartner(const ScanState& st, int d, int e2, int scan_pos) {
 // partner diagonal p, starting that chain when p has none.
 template <ScanKind K>
 inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
-  const int ps = SlotOf<K>(st, p);
-  const unsigned id = st.ptr[ps];
+  const unsigned id = SlotTuple(*st.tuples, p);
   tuple* t;
   if (id) {
     t = PoolTupleAt(f->tuple_pool, id);
   } else {
     f->counters.nb_chains_built += 1;
-    t = PoolTuple(f->tuple_pool, st.pos[ps], p, st.cfg.min_span);
+    t = PoolTuple(f->tuple_pool, st.pos[SlotOf<K>(st, p)], p, st.cfg.min_span);
     StartChain(t, f);
-    st.ptr[ps] = t->id;
+    SetSlotTuple(st.tuples, p, t->id);
   }
   tuple* last = t;
   for (tuple* x = t; x; x = x->next) {
@@ -163,7 +162,7 @@ inline void ChainHit(ScanState& st, int p, int d, int e2, int w, Feature* f) {
   }
   tuple* n = PoolTuple(f->tuple_pool, e2, d, w);
   last->next = n;
-  st.ptr[SlotOf<K>(st, d)] = n->id;
+  SetSlotTuple(st.tuples, d, n->id);
   RecordHit<K>(st, d, e2);
 }
 
@@ -180,10 +179,10 @@ inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
     f->counters.nb_chains_built += 1;
     tuple* t = PoolTuple(f->tuple_pool, end, d, end - start);
     StartChain(t, f);
-    st.ptr[SlotOf<K>(st, d)] = t->id;
+    SetSlotTuple(st.tuples, d, t->id);
     RecordHit<K>(st, d, end);
   } else {
-    st.ptr[SlotOf<K>(st, d)] = 0;
+    ClearSlotTuple(st.tuples, d);
     RecordHit<K>(st, d, e2);
   }
 }
@@ -199,7 +198,7 @@ inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
   } else if (st.cfg.hit_criterion == 1 && !(v >= 0 && v >= seen_from - st.cfg.rho)) {
     SingleHit<K>(st, d, e1, e2, f);
   } else {
-    st.ptr[SlotOf<K>(st, d)] = 0;  // waits for a partner
+    ClearSlotTuple(st.tuples, d);  // waits for a partner
     RecordHit<K>(st, d, e2);
   }
   f->counters.nb_single_hit += 1;
@@ -221,7 +220,7 @@ template <ScanKind K>
 [[gnu::always_inline]] inline void PrefetchSlots(const ScanState& st, int d) {
   __builtin_prefetch(&st.pos[SlotOf<K>(st, d - st.cfg.delta)]);
   __builtin_prefetch(&st.pos[SlotOf<K>(st, d + st.cfg.delta)]);
-  __builtin_prefetch(&st.ptr[SlotOf<K>(st, d)]);
+  PrefetchSlotTuple(*st.tuples, d);
 }
 
 // Keys of the S2 windows are computed KEY_LEAD windows ahead of the scan, so

@@ -27,9 +27,12 @@ struct ChainTest : ::testing::Test {
   Feature f{};
   ScanState st{};
   std::vector<int> pos = std::vector<int>(kMask + 1, -1);
-  std::vector<unsigned> ptr = std::vector<unsigned>(kMask + 1, 0);
-  // The tuple a diagonal slot names, or nullptr.
-  tuple* Slot(int d) { return ptr[d] ? PoolTupleAt(&pool, ptr[d]) : nullptr; }
+  TupleSlots slots{};
+  // The tuple a diagonal names, or nullptr.
+  tuple* Slot(int d) {
+    const unsigned id = SlotTuple(slots, d);
+    return id ? PoolTupleAt(&pool, id) : nullptr;
+  }
   std::vector<int> used = std::vector<int>(DIAG_USED_SIZE, 0);
   int saved_rho = rho, saved_delta = delta, saved_criterion = Parameters.hit_criterion;
 
@@ -43,13 +46,13 @@ struct ChainTest : ::testing::Test {
     st.slots = kMask + 1;
     st.base = 0;
     st.pos = pos.data();
-    st.ptr = ptr.data();
+    st.tuples = &slots;
     st.used = used.data();
     st.used_cap = DIAG_USED_SIZE;
     f.tuple_pool = &pool;
     f.chains.tuple_first = f.chains.tuple_last = CreateTupleList();
     f.chains.diag_slots = kMask + 1;
-    f.chains.last_tuple_ptr_with_diag = ptr.data();
+    f.chains.last_tuple_ptr_with_diag = &slots;
     st.cfg = RunScanSettings();
   }
   void TearDown() override {
@@ -60,7 +63,7 @@ struct ChainTest : ::testing::Test {
   // Empty tables and list, counters at 0 (the old chains are left to the process exit).
   void Reset() {
     std::fill(pos.begin(), pos.end(), -1);
-    std::fill(ptr.begin(), ptr.end(), 0u);
+    ClearTupleSlots(&slots);
     st.nused = 0;
     f = Feature{};
     SetUp();

@@ -248,7 +248,7 @@ TEST_F(ScanFixture, SequenceShorterThanEverySpan) {
 // 1000 + (pos2 - pos1) of two equal random sequences.
 struct FlushTest : ScanFixture {
   std::vector<unsigned char> seq = Encode(RandomText(1000, 9));
-  std::vector<unsigned> ptr = std::vector<unsigned>(4096, 0);  // tuple ids
+  TupleSlots slots{};  // tuple ids by diagonal
   std::vector<TupleList*> cells;
 
   void SetUp() override {
@@ -257,7 +257,7 @@ struct FlushTest : ScanFixture {
     f->diag_shift = 1000;
     f->chains.tuple_first = f->chains.tuple_last = CreateTupleList();
     f->chains.diag_slots = 4096;
-    f->chains.last_tuple_ptr_with_diag = ptr.data();
+    f->chains.last_tuple_ptr_with_diag = &slots;
   }
   tuple* Chain(int pos, int diag = 1000) {
     tuple* t = PoolTuple(f->tuple_pool, pos, diag, 10);
@@ -277,16 +277,16 @@ struct FlushTest : ScanFixture {
 };
 
 TEST_F(FlushTest, PeriodicHandsOverCompleteChainsButNotTheNewest) {
-  ptr[1001] = Chain(100, 1001)->id;
-  ptr[1002] = Chain(500, 1002)->id;  // 500 >= 600 - chain_span: still open
+  SetSlotTuple(&slots, 1001, Chain(100, 1001)->id);
+  SetSlotTuple(&slots, 1002, Chain(500, 1002)->id);  // 500 >= 600 - chain_span: still open
   Chain(200);
   Chain(50);  // newest
   Flush(600, 0);
   EXPECT_EQ(Open(), (std::vector<TupleList*>{cells[1], cells[3]}));
   EXPECT_EQ(f->chains.tuple_last, cells[3]);
   EXPECT_EQ(f->counters.nb_align_tested, 2);
-  EXPECT_EQ(ptr[1001], 0u);  // the slot of a handed-over tuple
-  EXPECT_NE(ptr[1002], 0u);
+  EXPECT_EQ(SlotTuple(slots, 1001), 0u);  // the slot of a handed-over tuple
+  EXPECT_NE(SlotTuple(slots, 1002), 0u);
 }
 
 TEST_F(FlushTest, PeriodicStopsAtTheFifthOpenChain) {
