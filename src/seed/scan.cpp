@@ -161,10 +161,12 @@ static int MaskAbove(int64_t need) {
 }
 
 int DiagMask(ScanKind kind, int L1, const ScanSettings& cfg) {
-  if (kind == ScanKind::SelfForward) return MaskAbove((int64_t)L1 + 16388 + cfg.rho + cfg.delta);
+  const int64_t floor = cfg.diag_mask_floor;
+  if (kind == ScanKind::SelfForward)
+    return MaskAbove(std::max((int64_t)L1 + 16388 + cfg.rho + cfg.delta, floor));
   int max_span = 0;
   for (int s = 0; s < cfg.seeds.nbseeds; s++) max_span = std::max(max_span, cfg.seeds.span[s]);
-  return MaskAbove((int64_t)L1 + cfg.rho + std::max(cfg.delta, 0) + max_span + 1);
+  return MaskAbove(std::max((int64_t)L1 + cfg.rho + std::max(cfg.delta, 0) + max_span + 1, floor));
 }
 
 int UsedCap(const ScanState& st) { return std::min(DIAG_USED_SIZE, st.mask + 1); }
