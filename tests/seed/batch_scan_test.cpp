@@ -250,6 +250,10 @@ TEST_F(BatchScanTest, EveryRecordGetsItsOwnScan) {
       {"trim and cap -c 1", {"##-#@", "#@#--##"}, 1, 0.3, 20, 1000000, true},
       {"-O 2 -c 2", {"##-#@", "#@#--##"}, 2, 0, 0, 2, false},
       {"-O 1 -c 1", {"###-#"}, 1, 0, 0, 1, false},
+      // the batch's index direct, the shortest records' own hashed
+      {"weight 12 -c 1", {"######", "##@#-#@##"}, 1, 0.001, 0, 1000000, false},
+      // both hashed
+      {"weight 20 -c 2", {"##########", "#####-##-###"}, 2, 0.001, 0, 1000000, false},
   };
   for (const Case& c : cases) {
     SetSeeds(c.seeds);
@@ -264,7 +268,7 @@ TEST_F(BatchScanTest, EveryRecordGetsItsOwnScan) {
     int removing = 0, raised = 0, hits_of_n_record = (int)alone[3].counters[1];
     for (const Outcome& o : alone) removing += o.counters[0] > 0, raised += o.min_score > 30;
     EXPECT_EQ(hits_of_n_record, 0) << c.name;
-    EXPECT_GT(alone[0].counters[1], 5000) << c.name;
+    EXPECT_GT(alone[0].counters[1], c.seeds[0].size() < 6 ? 5000 : 100) << c.name;
     EXPECT_FALSE(alone[0].alignments.empty()) << c.name;
     if (c.removes_some) {
       EXPECT_GT(removing, 0) << c.name;
