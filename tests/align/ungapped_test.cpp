@@ -156,3 +156,38 @@ TEST_F(UngappedTest, SingleHitStopsWhenTheTotalFallsBelowMinusXMinusBest) {
 }
 
 }  // namespace
+
+// An end extension pairs no letter outside the second sequence's record
+// (the records of a file lie end to end): whatever lies before the record
+// (right end at its start) or after it (left end at its last letter)
+// changes nothing, even when delta is larger than the seeds' span.
+TEST_F(UngappedTest, ExtensionsStayInsideTheSecondRecord) {
+  delta = 3;
+  struct Case {
+    bool right;
+    const char* first;   // s1
+    int p1;
+    const char* record;  // s2's record
+    int p2;
+  } cases[] = {
+      // shift -1 would pair s1's A with the letter before the record, then run on
+      {true, "ACGTTTTTTTTT", 0, "CGTTTTTTTTTT", 0},
+      // shift -2 would pair s1's A with the letter after the record, then run on
+      {false, "TTTTTTTTTTCA", 12, "TTTTTTTTTTTC", 11},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<int>> found;
+    for (const std::string around : {"A", "C", "G", "T"}) {
+      const std::string pad = around + around + around + around;
+      const auto s1 = codes(c.first), s2 = codes(pad + c.record + pad);
+      const int L2 = static_cast<int>(std::string(c.record).size());
+      int best = 0, a = c.p1, b = c.p2;
+      if (c.right)
+        UngappedExtendRight(s1.data(), c.p1, 12 - c.p1, s2.data() + 4, c.p2, L2 - c.p2, 5, best, a, b);
+      else
+        UngappedExtendLeft(s1.data(), c.p1, c.p1, s2.data() + 4, c.p2, c.p2, 5, best, a, b);
+      found.push_back({best, a, b});
+    }
+    for (const std::vector<int>& f : found) EXPECT_EQ(f, found[0]) << (c.right ? "right" : "left");
+  }
+}
