@@ -24,9 +24,11 @@ struct Reach {
 // Leftwards a run starts one pair beyond the best one (k >= 1 at first);
 // rightwards it starts at the best pair's index (k >= 0 at first), scoring
 // that first-sequence letter again against the shifted second letter.
+// `behind2` letters of s2's record lie behind p2 (against Step): a shift
+// whose first pair would lie further back, outside the record, is not run.
 template <int Step>
 static Reach UngappedExtend(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
-                            int p2, int room2, int X, int best) {
+                            int p2, int room2, int behind2, int X, int best) {
   constexpr int restart = Step < 0 ? 1 : 0;
   const int Lmax = std::min(room1, room2) - delta;
   Reach r{best, 0, 0};  // best kept in a register: the callers write the results
@@ -34,7 +36,8 @@ static Reach UngappedExtend(const unsigned char* s1, int p1, int room1, const un
   int sh = 0, s = 0;
   for (;;) {
     int k = r.k + restart;
-    for (; k < Lmax; k++) {
+    const bool inside = sh + k >= -behind2;  // its first pair in the record, so every pair
+    for (; inside && k < Lmax; k++) {
       const unsigned char* a = s1 + p1 + Step * k;
       const unsigned char* b = s2 + p2 + Step * (sh + k);
       s += substitution_matrix[*a][*b];
@@ -49,8 +52,8 @@ static Reach UngappedExtend(const unsigned char* s1, int p1, int room1, const un
 }
 
 void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsigned char* s2, int p2,
-                        int room2, int X, int& best, int& bp1, int& bp2) {
-  const Reach r = UngappedExtend<-1>(s1, p1, room1, s2, p2, room2, X, best);
+                        int room2, int L2, int X, int& best, int& bp1, int& bp2) {
+  const Reach r = UngappedExtend<-1>(s1, p1, room1, s2, p2, room2, L2 - 1 - p2, X, best);
   if (r.best > best) {
     best = r.best;
     bp1 = p1 - r.k;
@@ -60,7 +63,7 @@ void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsign
 
 void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
                          int p2, int room2, int X, int& best, int& bq1, int& bq2) {
-  const Reach r = UngappedExtend<1>(s1, p1, room1, s2, p2, room2, X, best);
+  const Reach r = UngappedExtend<1>(s1, p1, room1, s2, p2, room2, p2, X, best);
   if (r.best > best) {
     best = r.best;
     bq1 = p1 + r.k + 1;

@@ -6,13 +6,15 @@
 int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, int start2, int n);
 
 // Extends leftwards from the pair just before (p1, p2), hopping to diagonals
-// within delta at a gap cost. best is read and written; bp1, bp2 receive the
-// new inclusive starts when the score improves.
+// within delta at a gap cost; no pair leaves s2[0 .. L2-1], the second
+// sequence's record. best is read and written; bp1, bp2 receive the new
+// inclusive starts when the score improves.
 void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsigned char* s2, int p2,
-                        int room2, int X, int& best, int& bp1, int& bp2);
+                        int room2, int L2, int X, int& best, int& bp1, int& bp2);
 
-// Extends rightwards from the pair (p1, p2) (the current exclusive ends); bq1,
-// bq2 receive the new exclusive ends when the score improves.
+// Extends rightwards from the pair (p1, p2) (the current exclusive ends), s2
+// being the start of the second sequence's record; bq1, bq2 receive the new
+// exclusive ends when the score improves.
 void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
                          int p2, int room2, int X, int& best, int& bq1, int& bq2);
 

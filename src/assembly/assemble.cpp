@@ -247,7 +247,7 @@ void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, in
   const bool estimate_right = std::min(std::max(L1 - end1v, 0), W) == W &&
                               std::min(std::max(L2 - end2v, 0), W) == W;
   if (estimate_left) {
-    UngappedExtendLeft(s1, start1v, W, s2, start2v, W, xdrop, l, start1v, start2v);
+    UngappedExtendLeft(s1, start1v, W, s2, start2v, W, L2, xdrop, l, start1v, start2v);
   } else {
     l = extend_left(a, first, &start1v, &start2v);
     T += l;

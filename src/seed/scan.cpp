@@ -199,10 +199,13 @@ static int MaskAbove(int64_t need) {
 }
 
 int DiagSlots(ScanKind kind, int L1, const ScanSettings& cfg) {
-  if (kind == ScanKind::SelfForward) return MaskAbove((int64_t)L1 + 16388 + cfg.rho + cfg.delta) + 1;
+  const int64_t floor = cfg.diag_mask_floor;
+  if (kind == ScanKind::SelfForward)
+    return MaskAbove(std::max((int64_t)L1 + 16388 + cfg.rho + cfg.delta, floor)) + 1;
   int max_span = 0;
   for (int s = 0; s < cfg.seeds.nbseeds; s++) max_span = std::max(max_span, cfg.seeds.span[s]);
-  const int64_t need = (int64_t)L1 + cfg.rho + std::max(cfg.delta, 0) + max_span + 1;
+  const int64_t need =
+      std::max((int64_t)L1 + cfg.rho + std::max(cfg.delta, 0) + max_span + 1, floor);
   return (int)((need + 64) / 64 * 64);
 }
 

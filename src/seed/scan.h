@@ -27,6 +27,9 @@ struct ScanSettings {
   const int* const* matrix;  // substitution scores of the lone-hit extension
   int dot_budget;            // progress dots of this record's scan
   bool read_ahead;  // a long second file's index look-ups run ahead in a thread of their own
+  // The diagonal tables get more slots than this too (0: only the slots
+  // the scan needs); tests compare a scan over larger tables.
+  int diag_mask_floor;
 };
 
 // The scans take tuples and chain cells from the context's pool

@@ -47,7 +47,7 @@ TEST_F(UngappedTest, ScoreReadsTheSecondSequenceLetterAsRow) {
 TEST_F(UngappedTest, RoomWithinDeltaChangesNothing) {
   const auto s = codes("ACGTACGTACGT");
   int best = 0, a = 6, b = 6;
-  UngappedExtendLeft(s.data(), 6, 1, s.data(), 6, 6, 5, best, a, b);
+  UngappedExtendLeft(s.data(), 6, 1, s.data(), 6, 6, 12, 5, best, a, b);
   UngappedExtendRight(s.data(), 6, 6, s.data(), 6, 1, 5, best, a, b);
   EXPECT_EQ(best, 0);
   EXPECT_EQ(a, 6);
@@ -57,7 +57,7 @@ TEST_F(UngappedTest, RoomWithinDeltaChangesNothing) {
 TEST_F(UngappedTest, MismatchesAtOnceKeepTheStart) {
   const auto s1 = codes("AAAAAAAAAAAA"), s2 = codes("CCCCCCCCCCCC");
   int best = 0, a = 10, b = 10;
-  UngappedExtendLeft(s1.data(), 10, 10, s2.data(), 10, 10, 5, best, a, b);
+  UngappedExtendLeft(s1.data(), 10, 10, s2.data(), 10, 10, 12, 5, best, a, b);
   EXPECT_EQ(best, 0);
   EXPECT_EQ(a, 10);
   EXPECT_EQ(b, 10);
@@ -71,7 +71,7 @@ TEST_F(UngappedTest, PlainRunsStopShortOfTheRoom) {
   delta = 0;
   const auto s = codes("ACGTACGTACGTAC"), t = codes("ACGTACGTACGTAC");
   int best = 0, a = 10, b = 10;  // left: pairs k = 1 .. room - 1
-  UngappedExtendLeft(s.data(), 10, 10, t.data(), 10, 10, 5, best, a, b);
+  UngappedExtendLeft(s.data(), 10, 10, t.data(), 10, 10, 14, 5, best, a, b);
   EXPECT_EQ(best, 18);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 1);
@@ -102,7 +102,7 @@ TEST_F(UngappedTest, RightExtensionHopsToANeighbouringDiagonal) {
 TEST_F(UngappedTest, LeftExtensionHopsToANeighbouringDiagonal) {
   const auto s1 = codes("CGGACATTAGACGTTGCA"), s2 = codes("CGGACATTAGTACGTTGCA");
   int best = 0, b1 = 18, b2 = 19;
-  UngappedExtendLeft(s1.data(), 18, 18, s2.data(), 19, 19, 5, best, b1, b2);
+  UngappedExtendLeft(s1.data(), 18, 18, s2.data(), 19, 19, 19, 5, best, b1, b2);
   // 16 on diagonal 0; the next diagonal starts one letter left of the best
   // point at 16 - 2 - 1 and matches up to the room.
   EXPECT_EQ(best, 29);
@@ -123,7 +123,7 @@ TEST_F(UngappedTest, SelfComparisonNeverPairsALetterWithItself) {
   UngappedExtendRight(s.data(), 0, 50, copy.data(), 1, 50, 5, best, e1, e2);
   EXPECT_GT(best, 0);
   best = 0, e1 = 40, e2 = 41;
-  UngappedExtendLeft(s.data(), 40, 40, s.data(), 41, 41, 5, best, e1, e2);
+  UngappedExtendLeft(s.data(), 40, 40, s.data(), 41, 41, (int)s.size() - 1, 5, best, e1, e2);
   EXPECT_EQ(best, 0);
 }
 
@@ -156,3 +156,38 @@ TEST_F(UngappedTest, SingleHitStopsWhenTheTotalFallsBelowMinusXMinusBest) {
 }
 
 }  // namespace
+
+// An end extension pairs no letter outside the second sequence's record
+// (the records of a file lie end to end): whatever lies before the record
+// (right end at its start) or after it (left end at its last letter)
+// changes nothing, even when delta is larger than the seeds' span.
+TEST_F(UngappedTest, ExtensionsStayInsideTheSecondRecord) {
+  delta = 3;
+  struct Case {
+    bool right;
+    const char* first;   // s1
+    int p1;
+    const char* record;  // s2's record
+    int p2;
+  } cases[] = {
+      // shift -1 would pair s1's A with the letter before the record, then run on
+      {true, "ACGTTTTTTTTT", 0, "CGTTTTTTTTTT", 0},
+      // shift -2 would pair s1's A with the letter after the record, then run on
+      {false, "TTTTTTTTTTCA", 12, "TTTTTTTTTTTC", 11},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<int>> found;
+    for (const std::string around : {"A", "C", "G", "T"}) {
+      const std::string pad = around + around + around + around;
+      const auto s1 = codes(c.first), s2 = codes(pad + c.record + pad);
+      const int L2 = static_cast<int>(std::string(c.record).size());
+      int best = 0, a = c.p1, b = c.p2;
+      if (c.right)
+        UngappedExtendRight(s1.data(), c.p1, 12 - c.p1, s2.data() + 4, c.p2, L2 - c.p2, 5, best, a, b);
+      else
+        UngappedExtendLeft(s1.data(), c.p1, c.p1, s2.data() + 4, c.p2, c.p2, L2, 5, best, a, b);
+      found.push_back({best, a, b});
+    }
+    for (const std::vector<int>& f : found) EXPECT_EQ(f, found[0]) << (c.right ? "right" : "left");
+  }
+}

@@ -190,6 +190,96 @@ TEST_F(ScanFixture, ReusedContextFindsWhatAFreshOneFinds) {
   }
 }
 
+// Alignments (every field, tuples included) and counters a scan leaves.
+std::vector<std::vector<int64_t>> ScanResult(const Feature* g) {
+  std::vector<std::vector<int64_t>> v;
+  for (const MA* m = g->ma_first; m; m = m->next) {
+    v.push_back({m->left1, m->left2, m->right1, m->right2, m->score, m->chunk2, m->gap_columns,
+                 m->gap_opens1, m->gap_opens2, m->transitions, m->transversions});
+    for (const tuple* t = m->tuples; t; t = t->next) v.back().insert(v.back().end(), {t->pos, t->diag, t->size});
+  }
+  const StrandCounters& c = g->counters;
+  v.push_back({c.nb_keys_removed, c.nb_single_hit, c.nb_single_hit_tests, c.nb_single_hit_ext,
+               c.nb_align_tested, c.nb_chains_built, g->min_score});
+  v.back().insert(v.back().end(), c.MAcount, c.MAcount + 32);
+  return v;
+}
+
+// The two-sequence and the reverse self scans size their diagonal tables to
+// the indexed record; larger tables (the mask the scans had before, or
+// tight tables in a context that already holds far more slots) give the
+// same alignments and counters. Dense seeds fill every
+// slot; the short record's tables wrap within a few windows.
+TEST_F(ScanFixture, TightDiagonalTablesActAsLargerOnes) {
+  const std::string second = RandomText(1500, 51);
+  std::string palindromic = RandomText(1200, 52);  // holds inverted repeats
+  for (int at : {100, 700}) {
+    std::string piece = Mutate(palindromic.substr(at + 200, 250), 53 + at), rc;
+    for (int i = (int)piece.size() - 1; i >= 0; i--) rc += "TGCA"[std::string("ACGT").find(piece[i])];
+    palindromic.replace(at, 250, rc);
+  }
+  std::vector<std::string> firsts = {Mutate(second.substr(300, 900), 54), Mutate(second.substr(40, 60), 55), ""};
+  const std::vector<int> sizes = {1000, 500}, starts = {0, 1000};
+  const std::vector<unsigned char> s2 = Encode(second);
+  struct Reach { int rho, delta; };
+  for (Reach reach : {Reach{135, 6}, Reach{20, 0}, Reach{400, 12}}) {
+    rho = reach.rho;
+    delta = reach.delta;
+    chain_span = rho + delta + 1;
+    std::free(gv_delta_shift);
+    gv_delta_shift = nullptr;
+    initialise_deltashift(delta);
+    for (const std::vector<std::string>& seeds : std::vector<std::vector<std::string>>{{"###"}, {"##-#@", "#@#--##"}}) {
+      SetSeeds(seeds);
+      // A record whose tables have no slot to spare: 1024 slots for a need of 1022.
+      firsts[2] = Mutate(second.substr(200, 1022 - rho - delta - max_span - 1), 56);
+      for (int criterion : {2, 1}) {
+        // kind 0: record k against the second file; kind 1: the palindromic text against its reverse complement
+        for (int kind = 0; kind < 2; kind++) {
+          for (int k = 0; k < (kind == 0 ? 3 : 1); k++) {
+            const std::vector<unsigned char> s1 = Encode(kind == 0 ? firsts[k] : palindromic);
+            const int L1 = (int)s1.size() - 1;
+            std::vector<unsigned char> rc(s1.size(), 0);
+            for (int i = 0; i < L1; i++) rc[i] = Parameters.complement_code[s1[L1 - 1 - i]];
+            std::vector<std::vector<int64_t>> tight;
+            for (int variant = 0; variant < 3; variant++) {
+              ScanSettings settings = RunScanSettings();
+              settings.hit_criterion = criterion;
+              settings.scanned_letters = 1500;
+              settings.diag_mask_floor = variant == 1 ? L1 + 16388 + rho + delta : 0;
+              Feature* g = nullptr;
+              InitFeature(&g);
+              g->min_score = 30;
+              if (variant == 2) ReadyDiagTables(&g->diag_tables, size_t{1} << 18);
+              AssemblySink sink(g);
+              testing::internal::CaptureStderr();
+              if (kind == 0)
+                ScanTwoSequences(s1.data(), L1, s2.data(), 1500, 2, sizes.data(), starts.data(), settings, g, sink);
+              else
+                ScanSelfReverse(rc.data(), s1.data(), L1, settings, g, sink);
+              testing::internal::GetCapturedStderr();
+              if (variant == 0) {
+                tight = ScanResult(g);
+                EXPECT_GT(tight.size(), 2u);
+                EXPECT_LT(g->diag_tables.slots, size_t{1} << 12);
+                if (kind == 0 && k == 2) {
+                  EXPECT_EQ(g->diag_tables.slots, 1024u);
+                }
+              } else {
+                EXPECT_EQ(ScanResult(g), tight) << "rho " << rho << " delta " << delta << " " << seeds[0]
+                                                << " -c " << criterion << " kind " << kind << " record " << k
+                                                << " variant " << variant;
+              }
+              std::free(g->buffer01);
+              FreeDiagTables(&g->diag_tables);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ScanFixture, SelfForwardKeepsHitsAwayFromTheMainDiagonal) {
   SetSeeds({"##-#-@##"});
   std::string text = RandomText(1500, 4);
