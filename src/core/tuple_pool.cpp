@@ -94,6 +94,7 @@ void PoolReleaseList(TuplePool* pool, tuple* first, tuple* last) {
 }
 
 void PoolReleaseArray(TuplePool* pool, tuple* const* tuples, size_t n) {
+  if (n == 0) return;
   if (pool->nready + n > pool->ready_room) {
     size_t room = pool->ready_room ? pool->ready_room : 1024;
     while (room < pool->nready + n) room *= 2;
