@@ -59,6 +59,26 @@ void ReleaseLargeScratch(KeyTableSpace* space) {
   space->window_slot_size = 0;
 }
 
+// An index of no entries in the direct form (N slots) or the hashed one (at
+// least twice as many slots as windows, at most 2^31), its counts at 0.
+KeyList EmptyTable(bool hashed, uint64_t N, int64_t windows, KeyTableSpace* space) {
+  KeyList index{};
+  if (hashed) {
+    int b = 4;
+    while (b < 31 && (uint64_t{1} << b) < 2 * (uint64_t)windows) b++;
+    index.slots = uint64_t{1} << b;
+    index.slot_shift = 64 - b;
+    uint64_t* slot_key = Grow(space->slot_key, space->slot_key_size, index.slots, "first");
+    for (uint64_t i = 0; i < index.slots; i++) slot_key[i] = EMPTY_SLOT;
+    index.slot_key = slot_key;
+  } else {
+    index.slots = N;
+  }
+  index.first = Grow(space->first, space->first_size, index.slots + 1, "first");
+  for (uint64_t i = 0; i <= index.slots; i++) index.first[i] = 0;
+  return index;
+}
+
 }  // namespace
 
 bool UseHashedTable(int bitweight, int L1, int64_t scanned_letters) {
@@ -105,20 +125,8 @@ KeyList BuildKeyTable(const unsigned char* letters, int L1, const SeedTable& see
       form == KeyTableForm::Hashed ||
       (form == KeyTableForm::Fit && UseHashedTable(bitweight, L1, limits.scanned_letters));
 
-  KeyList index{};
-  if (hashed) {
-    int b = 4;  // at least twice as many slots as windows, at most 2^31
-    while (b < 31 && (uint64_t{1} << b) < 2 * (uint64_t)windows) b++;
-    index.slots = uint64_t{1} << b;
-    index.slot_shift = 64 - b;
-    uint64_t* slot_key = Grow(space->slot_key, space->slot_key_size, index.slots, "first");
-    for (uint64_t i = 0; i < index.slots; i++) slot_key[i] = EMPTY_SLOT;
-    index.slot_key = slot_key;
-  } else {
-    index.slots = N;
-  }
-  int* first = Grow(space->first, space->first_size, index.slots + 1, "first");
-  for (uint64_t i = 0; i <= index.slots; i++) first[i] = 0;
+  KeyList index = EmptyTable(hashed, N, windows, space);
+  int* first = index.first;
   int* window_slot = Grow(space->window_slot, space->window_slot_size, (size_t)windows, "list");
 
   // Counting pass: first[slot + 1] counts the windows of the slot's key, -1
@@ -201,20 +209,8 @@ KeyList BuildBatchKeyTable(const BatchLetters* records, int count, const SeedTab
   }
   const bool hashed = UseHashedTable(bitweight, (int)std::min<int64_t>(letters, INT32_MAX - 1),
                                      limits.scanned_letters);
-  KeyList index{};
-  if (hashed) {
-    int b = 4;
-    while (b < 31 && (uint64_t{1} << b) < 2 * (uint64_t)windows) b++;
-    index.slots = uint64_t{1} << b;
-    index.slot_shift = 64 - b;
-    uint64_t* slot_key = Grow(space->slot_key, space->slot_key_size, index.slots, "first");
-    for (uint64_t i = 0; i < index.slots; i++) slot_key[i] = EMPTY_SLOT;
-    index.slot_key = slot_key;
-  } else {
-    index.slots = N;
-  }
-  int* first = Grow(space->first, space->first_size, index.slots + 1, "first");
-  for (uint64_t i = 0; i <= index.slots; i++) first[i] = 0;
+  KeyList index = EmptyTable(hashed, N, windows, space);
+  int* first = index.first;
   int* window_slot = Grow(space->window_slot, space->window_slot_size, (size_t)windows, "list");
 
   // Counting pass over every record's windows, in record order.
