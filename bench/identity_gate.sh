@@ -39,30 +39,6 @@ for pair in $pairs; do
     echo "$(echo "$pair" | tr ':' '_').d$d|-d $d $* $files" >> "$jobsfile"
   done
 done
-suffix=$([ "$mode" = record ] && echo "" || echo ".new")
-export moxil dir suffix
-# Longest runs first, so the parallel runs end together.
-sort -r "$jobsfile" | xargs -P "$jobs" -I{} sh -c '
-  name=$(echo "{}" | cut -d"|" -f1); args=$(echo "{}" | cut -d"|" -f2)
-  set +e
-  $moxil $args > "$dir/$name.out$suffix" 2> "$dir/$name.err.raw$suffix"
-  echo $? > "$dir/$name.status$suffix"
-  sed -e "s/cpu-time = .*/cpu-time = */" -e "s/real-time spent = .*/real-time spent = */" \
-    -e "s/^\.\.*$/<dots>/" "$dir/$name.err.raw$suffix" > "$dir/$name.err$suffix"
-  rm -f "$dir/$name.err.raw$suffix"'
-status=0
-if [ "$mode" = check ]; then
-  while IFS='|' read -r name args; do
-    for part in out err status; do
-      if ! cmp -s "$dir/$name.$part" "$dir/$name.$part.new"; then
-        echo "DIFFERS: $name.$part ($args)"
-        status=1
-      fi
-    done
-  done < "$jobsfile"
-  [ $status = 0 ] && echo "identity gate: all $(wc -l < "$jobsfile") runs identical"
-else
-  echo "recorded $(wc -l < "$jobsfile") runs in $dir"
-fi
-rm -f "$jobsfile"
-exit $status
+gate_name='identity gate'
+err_filter='sed -e "s/^\\.\\.*\$/<dots>/"'
+. "$here/gate_runner.sh"

@@ -38,29 +38,6 @@ for pair in fragments:genome pseudopig:pseudocat pseudocat:pseudopig lambda; do
     echo "$(echo "$pair" | tr ':' '_').$(echo "$opts" | tr -d ' -')|$opts $* $files" >> "$jobsfile"
   done
 done
-suffix=$([ "$mode" = record ] && echo "" || echo ".new")
-export moxil dir suffix
-sort -r "$jobsfile" | xargs -P "$jobs" -I{} sh -c '
-  name=$(echo "{}" | cut -d"|" -f1); args=$(echo "{}" | cut -d"|" -f2)
-  set +e
-  $moxil $args > "$dir/$name.out$suffix" 2> "$dir/$name.err.raw$suffix"
-  echo $? > "$dir/$name.status$suffix"
-  sed -e "s/cpu-time = .*/cpu-time = */" -e "s/real-time spent = .*/real-time spent = */" \
-    -e "s/\.//g" "$dir/$name.err.raw$suffix" | LC_ALL=C sort > "$dir/$name.err$suffix"
-  rm -f "$dir/$name.err.raw$suffix"'
-status=0
-if [ "$mode" = check ]; then
-  while IFS='|' read -r name args; do
-    for part in out err status; do
-      if ! cmp -s "$dir/$name.$part" "$dir/$name.$part.new"; then
-        echo "DIFFERS: $name.$part ($args)"
-        status=1
-      fi
-    done
-  done < "$jobsfile"
-  [ $status = 0 ] && echo "records gate: all $(wc -l < "$jobsfile") runs identical"
-else
-  echo "recorded $(wc -l < "$jobsfile") runs in $dir"
-fi
-rm -f "$jobsfile"
-exit $status
+gate_name='records gate'
+err_filter='sed -e "s/\\.//g" | LC_ALL=C sort'
+. "$here/gate_runner.sh"
