@@ -17,21 +17,40 @@ void Place(TupleSlots* m, uint64_t cell) {
   m->cells[i] = cell;
 }
 
+void Mark(TupleSlots* m, int d) {
+  m->maybe[((uint32_t)d & (uint32_t)(8 * m->room - 1)) >> 6] |= uint64_t{1} << ((uint32_t)d & 63);
+}
+
+// Draws the bits again from the named diagonals alone.
+void Redraw(TupleSlots* m) {
+  std::memset(m->maybe, 0, m->room);
+  for (size_t i = 0; i < m->room; i++)
+    if (m->cells[i]) Mark(m, (int)((m->cells[i] >> 32) - 1));
+  m->sets = 0;
+}
+
 void Grow(TupleSlots* m) {
   const size_t old_room = m->room;
   uint64_t* old = m->cells;
   m->room = old_room ? 2 * old_room : 1024;
   m->cells = static_cast<uint64_t*>(std::calloc(m->room, sizeof(uint64_t)));
-  if (!m->cells) allocation_error("last_tuple_ptr_with_diag", "errmessage()");
+  std::free(m->maybe);
+  m->maybe = static_cast<uint64_t*>(std::malloc(m->room));  // 8 * room bits
+  if (!m->cells || !m->maybe) allocation_error("last_tuple_ptr_with_diag", "errmessage()");
   for (size_t i = 0; i < old_room; i++)
     if (old[i]) Place(m, old[i]);
   std::free(old);
+  Redraw(m);
 }
 
 }  // namespace
 
 void SetSlotTuple(TupleSlots* m, int d, unsigned id) {
   if (2 * (m->count + 1) > m->room) Grow(m);
+  // Bits of diagonals no longer named pile up; after `room` names, at most
+  // a quarter of the bits are set.
+  if (++m->sets > m->room) Redraw(m);
+  Mark(m, d);
   const uint64_t key = Key(d);
   size_t i = Home(*m, d);
   for (; m->cells[i] != 0; i = (i + 1) & (m->room - 1)) {
@@ -63,10 +82,13 @@ void EraseSlotCell(TupleSlots* m, size_t i) {
 void ClearTupleSlots(TupleSlots* m) {
   if (m->count == 0) return;
   std::memset(m->cells, 0, m->room * sizeof(uint64_t));
+  std::memset(m->maybe, 0, m->room);
   m->count = 0;
+  m->sets = 0;
 }
 
 void FreeTupleSlots(TupleSlots* m) {
   std::free(m->cells);
+  std::free(m->maybe);
   *m = TupleSlots{};
 }

@@ -11,6 +11,12 @@ struct TupleSlots {
   uint64_t* cells;  // (diagonal + 1) << 32 | tuple id; 0: empty
   size_t room;      // a power of two, or 0
   size_t count;
+  // A bit for diagonal d mod 8 * room, set for every diagonal named since
+  // the bits were last drawn again from the cells: a clear bit means the
+  // diagonal names no tuple. Most diagonals a scan asks about name none, and
+  // these bits, an eighth of the cells, stay in cache where the cells do not.
+  uint64_t* maybe;
+  size_t sets;  // diagonals named since the bits were drawn
 };
 
 namespace tuple_slots {
@@ -19,12 +25,19 @@ inline size_t Home(const TupleSlots& m, int d) {
   return (size_t)(((uint32_t)d * 0x9E3779B1u) & (uint32_t)(m.room - 1));
 }
 inline uint64_t Key(int d) { return (uint64_t)((uint32_t)d + 1u) << 32; }
+inline const uint64_t* MaybeWord(const TupleSlots& m, int d) {
+  return &m.maybe[((uint32_t)d & (uint32_t)(8 * m.room - 1)) >> 6];
+}
+// Whether diagonal d may name a tuple (false: it names none).
+inline bool Maybe(const TupleSlots& m, int d) {
+  return m.count != 0 && ((*MaybeWord(m, d) >> ((uint32_t)d & 63)) & 1);
+}
 
 }  // namespace tuple_slots
 
 // The id of diagonal d's tuple, or 0.
 inline unsigned SlotTuple(const TupleSlots& m, int d) {
-  if (m.count == 0) return 0;
+  if (!tuple_slots::Maybe(m, d)) return 0;
   const uint64_t key = tuple_slots::Key(d);
   for (size_t i = tuple_slots::Home(m, d);; i = (i + 1) & (m.room - 1)) {
     const uint64_t c = m.cells[i];
@@ -40,7 +53,7 @@ void EraseSlotCell(TupleSlots* m, size_t i);
 
 // Diagonal d names no tuple; with `only_id`, only when it named that one.
 inline void ClearSlotTuple(TupleSlots* m, int d, unsigned only_id = 0) {
-  if (m->count == 0) return;
+  if (!tuple_slots::Maybe(*m, d)) return;
   const uint64_t key = tuple_slots::Key(d);
   for (size_t i = tuple_slots::Home(*m, d);; i = (i + 1) & (m->room - 1)) {
     const uint64_t c = m->cells[i];
@@ -52,9 +65,12 @@ inline void ClearSlotTuple(TupleSlots* m, int d, unsigned only_id = 0) {
   }
 }
 
-// Asks for the cell where d's search starts.
+// Asks for the bit of d, and for the cell where d's search starts when the
+// bit is set now.
 inline void PrefetchSlotTuple(const TupleSlots& m, int d) {
-  if (m.room) __builtin_prefetch(&m.cells[tuple_slots::Home(m, d)]);
+  if (!m.room) return;
+  __builtin_prefetch(tuple_slots::MaybeWord(m, d));
+  if (tuple_slots::Maybe(m, d)) __builtin_prefetch(&m.cells[tuple_slots::Home(m, d)]);
 }
 // Empties the map, keeping its room.
 void ClearTupleSlots(TupleSlots* m);

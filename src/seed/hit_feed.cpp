@@ -19,7 +19,7 @@ void fill(HitStretch& h, ScanState& st, KeyPipeline& keys, int record, int first
   h.first = first;
   h.end = end;
   h.offsets.resize((size_t)(end - first) * nbseeds + 1);
-  h.entries.clear();
+  h.diagonals.clear();
   h.offsets[0] = 0;
   for (int sp = first; sp < end; sp++) {
     const int64_t* key = AdvanceKeyPipeline(keys, st, sp);
@@ -27,9 +27,10 @@ void fill(HitStretch& h, ScanState& st, KeyPipeline& keys, int record, int first
       if (key[s] >= 0) {
         const int* run = st.index[s].listcompress + st.index[s].first[key[s]];
         const int n = st.index[s].first[key[s] + 1] - st.index[s].first[key[s]];
-        h.entries.insert(h.entries.end(), run, run + n);
+        const int top = sp + st.cfg.seeds.span[s] + st.shift;
+        for (int j = 0; j < n; j++) h.diagonals.push_back(top - run[j]);
       }
-      h.offsets[(size_t)(sp - first) * nbseeds + s + 1] = (int)h.entries.size();
+      h.offsets[(size_t)(sp - first) * nbseeds + s + 1] = (int)h.diagonals.size();
     }
   }
 }

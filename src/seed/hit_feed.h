@@ -17,10 +17,12 @@ struct HitStretch {
   int record = 0;
   int first = 0;
   int end = 0;
-  // Entries of window first + i, seed s: entries[offsets[i * nbseeds + s]
-  // .. offsets[i * nbseeds + s + 1] - 1], ascending.
+  // Hits of window first + i, seed s: diagonals[offsets[i * nbseeds + s]
+  // .. offsets[i * nbseeds + s + 1] - 1], in index order (ascending e1), as
+  // diagonal e2 - e1 + shift with e2 the window's end. Given as diagonals,
+  // the hits of later windows tell the chaining which slots they touch.
   std::vector<int> offsets;
-  std::vector<int> entries;
+  std::vector<int> diagonals;
   std::atomic<int> filled{0};
 };
 

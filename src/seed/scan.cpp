@@ -70,6 +70,18 @@ static void ClearChainSlots(const TupleList* cell, Feature* feature) {
     PrefetchSlotTuple(*feature->chains.last_tuple_ptr_with_diag, t->diag);
 }
 
+// The chains of a flush were built long before: the cell and first tuple of
+// the chain FLUSH_AHEAD further on are asked for from memory while the
+// current one is looked at.
+constexpr int FLUSH_AHEAD = 8;
+[[gnu::always_inline]] static inline void StepAhead(TupleList*& ahead) {
+  if (!ahead) return;
+  ahead = ahead->next;
+  if (!ahead) return;
+  __builtin_prefetch(ahead->next);
+  __builtin_prefetch(ahead->tuples);
+}
+
 void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, int L2, int final,
                      int chain_span, Feature* feature, ChainSink& sink) {
   // A periodic flush never reaches the newest chain.
@@ -78,7 +90,10 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
   int strikes = 5;
   TupleList* prev = nullptr;
   TupleList* cur = feature->chains.tuple_first;
+  TupleList* ahead = cur;
+  for (int i = 0; i < FLUSH_AHEAD; i++) StepAhead(ahead);
   while (cur && cur != stop) {
+    StepAhead(ahead);
     if (!cur->tuples || (!final && ChainOpen(cur, limit))) {
       if (cur->tuples && --strikes == 0) return;
       prev = cur;
@@ -136,13 +151,25 @@ static void ScanFedRecords(ScanState& st, HitFeed* feed, const unsigned char* s2
     st.L2 = chunksize2[c];
     for (bool last = false; !last;) {
       HitStretch& h = NextStretch(feed, &turn);
+      // The stretch's hits are taken in order from one array, so the slots
+      // of the hit PREFETCH_AHEAD further on are asked for across runs and
+      // windows alike.
+      const int* diag = h.diagonals.data();
+      const int nhits = (int)h.diagonals.size();
+      for (int j = 0; j < nhits && j < PREFETCH_AHEAD; j++) PrefetchSlots<ScanKind::Two>(st, diag[j]);
       for (int sp = h.first; sp < h.end; sp++) {
         f->chains.scan_pos = sp;
         FollowWindow(st, sp);
+        const HitView v = ViewOf(st);
         const int* at = h.offsets.data() + (size_t)(sp - h.first) * nbseeds;
-        for (int s = 0; s < nbseeds; s++)
-          ChainRun<ScanKind::Two>(st, h.entries.data() + at[s], at[s + 1] - at[s],
-                                  sp + st.cfg.seeds.span[s], st.cfg.seeds.span[s], f);
+        for (int s = 0; s < nbseeds; s++) {
+          const int w = st.cfg.seeds.span[s];
+          const int e2 = sp + w;
+          for (int j = at[s]; j < at[s + 1]; j++) {
+            if (j + PREFETCH_AHEAD < nhits) PrefetchSlots<ScanKind::Two>(v, diag[j + PREFETCH_AHEAD]);
+            ProcessHitIn<ScanKind::Two>(v, st, e2 + v.shift - diag[j], e2, w, sp, f);
+          }
+        }
         if (sp % HANDOVER_PERIOD == 0) HandOver(st, chunkstart2[c] + sp, s2total, 0, f);
       }
       last = h.end >= st.L2;

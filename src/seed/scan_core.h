@@ -2,6 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "align/ungapped.h"
 #include "core/feature.h"
@@ -74,17 +77,45 @@ void StartChain(tuple* t, Feature* feature);
 // Progress dots, then the hand-over with its CPU charging.
 void HandOver(ScanState& st, int position, int total, int final, Feature* feature);
 
+// What the hit loop reads of a scan state, copied out of it: the loop's
+// stores (slots, counters, tuples) then cannot be taken to change these
+// values, which stay in registers from one hit to the next. Valid while the
+// window start stays (FollowWindow moves `base`).
+struct HitView {
+  int* pos;
+  int slots;
+  int base;
+  int mask;
+  int L1;
+  int shift;
+  int delta;
+  int rho;
+  int hit_criterion;
+  const int* delta_shift;
+  TupleSlots* tuples;
+};
+
+[[gnu::always_inline]] inline HitView ViewOf(const ScanState& st) {
+  return HitView{st.pos,       st.slots,     st.base,   st.mask,
+                 st.L1,        st.shift,     st.cfg.delta, st.cfg.rho,
+                 st.cfg.hit_criterion, st.cfg.delta_shift, st.tuples};
+}
+
 // Slot of a diagonal within rho + delta + the spans of the window.
 template <ScanKind K>
-[[gnu::always_inline]] inline int SlotOf(const ScanState& st, int d) {
+[[gnu::always_inline]] inline int SlotOf(const HitView& v, int d) {
   if constexpr (K == ScanKind::SelfForward) {
-    return d & st.mask;
+    return d & v.mask;
   } else {
-    int x = d - st.base;
-    if (x >= st.slots) x -= st.slots;
-    if (x < 0) x += st.slots;
+    int x = d - v.base;
+    if (x >= v.slots) x -= v.slots;
+    if (x < 0) x += v.slots;
     return x;
   }
+}
+template <ScanKind K>
+[[gnu::always_inline]] inline int SlotOf(const ScanState& st, int d) {
+  return SlotOf<K>(ViewOf(st), d);
 }
 
 // Moves `base` along with the window start sp.
@@ -92,45 +123,64 @@ inline void FollowWindow(ScanState& st, int sp) {
   while (sp - st.base >= st.slots) st.base += st.slots;
 }
 
+// Records the hit ending at e2 in `slot`, the slot of its diagonal.
 template <ScanKind K>
-inline void RecordHit(ScanState& st, int d, int e2) {
-  const int slot = SlotOf<K>(st, d);
-  st.pos[slot] = e2;
+[[gnu::always_inline]] inline void RecordHitAt(const HitView& v, ScanState& st, int slot, int e2) {
+  v.pos[slot] = e2;
   if constexpr (K == ScanKind::Two)
     if (st.nused < st.used_cap) st.used[st.nused++] = slot;
 }
 
-// Whether no slot of d - delta .. d + delta holds a hit within rho behind
-// e2, the case of most hits. When d lies in FindPartner's lo..hi, every
-// clamped neighbour it walks lies in this window, so a window whose largest
-// entry is below both 0 and e2 - rho holds no partner: one plain maximum
-// replaces the ordered walk.
 template <ScanKind K>
-inline bool NoRecentHit(const ScanState& st, int d, int e2) {
-  const int a = SlotOf<K>(st, d) - st.cfg.delta;
-  if (a < 0 || a + 2 * st.cfg.delta >= st.slots) return false;  // the window wraps: take the walk
-  const int* w = st.pos + a;
-  int m0 = w[2 * st.cfg.delta], m1 = -1;  // two chains of maxima
-  for (int i = 0; i + 1 < 2 * st.cfg.delta + 1; i += 2) {
-    m0 = std::max(m0, w[i]);
-    m1 = std::max(m1, w[i + 1]);
+inline void RecordHit(ScanState& st, int d, int e2) {
+  const HitView v = ViewOf(st);
+  RecordHitAt<K>(v, st, SlotOf<K>(v, d), e2);
+}
+
+// Whether none of w[0 .. n-1] is at or after t (t >= 0). Windows of 4 to 16
+// entries take four loads of four entries, overlapping where n is smaller.
+[[gnu::always_inline]] inline bool NoneFrom(const int* w, int n, int t) {
+#if defined(__SSE2__)
+  if (n >= 4 && n <= 16) {
+    const __m128i below = _mm_set1_epi32(t - 1);
+    auto from = [&](int i) {
+      return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)), below);
+    };
+    const __m128i any = _mm_or_si128(_mm_or_si128(from(0), from(std::min(4, n - 4))),
+                                     _mm_or_si128(from(std::min(8, n - 4)), from(n - 4)));
+    return _mm_movemask_epi8(any) == 0;
   }
-  return std::max(m0, m1) < std::max(0, e2 - st.cfg.rho);
+#endif
+  for (int i = 0; i < n; i++)
+    if (w[i] >= t) return false;
+  return true;
+}
+
+// Whether no slot of d - delta .. d + delta (d in `slot`) holds a hit within
+// rho behind e2, the case of most hits. When d lies in FindPartner's lo..hi,
+// every clamped neighbour it walks lies in this window, so a window with no
+// entry at or after both 0 and e2 - rho holds no partner: one test of the
+// whole window replaces the ordered walk.
+[[gnu::always_inline]] inline bool NoRecentHit(const HitView& v, int slot, int e2) {
+  const int a = slot - v.delta;
+  if (a < 0 || a + 2 * v.delta >= v.slots) return false;  // the window wraps: take the walk
+  return NoneFrom(v.pos + a, 2 * v.delta + 1, std::max(0, e2 - v.rho));
 }
 
 // The first diagonal, in gv_delta_shift order, whose last hit is within rho
-// behind (e1, e2) in both sequences, or -1.
+// behind (e1, e2) in both sequences, or -1; `slot` is d's.
 template <ScanKind K>
-inline int FindPartner(const ScanState& st, int d, int e2, int scan_pos) {
+[[gnu::always_inline]] inline int FindPartner(const HitView& v, int d, int slot, int e2,
+                                              int scan_pos) {
   const int lo = K == ScanKind::SelfForward ? 0 : e2;
-  const int hi = K == ScanKind::SelfForward ? scan_pos : scan_pos + st.L1;
-  if (d >= lo && d <= hi && NoRecentHit<K>(st, d, e2)) return -1;
-  const int v = st.pos[SlotOf<K>(st, d)];
-  if (v >= 0 && v >= e2 - st.cfg.rho) return d;
-  for (int i = 1; i <= 2 * st.cfg.delta; i++) {
-    const int dd = std::clamp(d + st.cfg.delta_shift[i], lo, hi);
-    const int w = st.pos[SlotOf<K>(st, dd)];
-    if (w >= 0 && w >= e2 - st.cfg.rho && w - dd >= e2 - d - st.cfg.rho) return dd;
+  const int hi = K == ScanKind::SelfForward ? scan_pos : scan_pos + v.L1;
+  if (d >= lo && d <= hi && NoRecentHit(v, slot, e2)) return -1;
+  const int last = v.pos[slot];
+  if (last >= 0 && last >= e2 - v.rho) return d;
+  for (int i = 1; i <= 2 * v.delta; i++) {
+    const int dd = std::clamp(d + v.delta_shift[i], lo, hi);
+    const int w = v.pos[SlotOf<K>(v, dd)];
+    if (w >= 0 && w >= e2 - v.rho && w - dd >= e2 - d - v.rho) return dd;
   }
   return -1;
 }
@@ -187,21 +237,30 @@ inline void SingleHit(ScanState& st, int d, int e1, int e2, Feature* f) {
   }
 }
 
+// Chains or records the hit of index entry e1 for the S2 window ending at e2
+// (length w), the window starting at scan_pos; v is st's view.
 template <ScanKind K>
-inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
-  const int d = e2 - e1 + st.shift;
-  const int p = st.cfg.delta >= 0 ? FindPartner<K>(st, d, e2, f->chains.scan_pos) : -1;
-  const int seen_from = K == ScanKind::Two ? e2 : f->chains.scan_pos;
-  const int v = st.pos[SlotOf<K>(st, d)];
+[[gnu::always_inline]] inline void ProcessHitIn(const HitView& v, ScanState& st, int e1, int e2,
+                                                int w, int scan_pos, Feature* f) {
+  const int d = e2 - e1 + v.shift;
+  const int slot = SlotOf<K>(v, d);
+  const int p = v.delta >= 0 ? FindPartner<K>(v, d, slot, e2, scan_pos) : -1;
+  const int seen_from = K == ScanKind::Two ? e2 : scan_pos;
+  const int last = v.pos[slot];
   if (p >= 0) {
     ChainHit<K>(st, p, d, e2, w, f);
-  } else if (st.cfg.hit_criterion == 1 && !(v >= 0 && v >= seen_from - st.cfg.rho)) {
+  } else if (v.hit_criterion == 1 && !(last >= 0 && last >= seen_from - v.rho)) {
     SingleHit<K>(st, d, e1, e2, f);
   } else {
-    ClearSlotTuple(st.tuples, d);  // waits for a partner
-    RecordHit<K>(st, d, e2);
+    ClearSlotTuple(v.tuples, d);  // waits for a partner
+    RecordHitAt<K>(v, st, slot, e2);
   }
   f->counters.nb_single_hit += 1;
+}
+
+template <ScanKind K>
+[[gnu::always_inline]] inline void ProcessHit(ScanState& st, int e1, int e2, int w, Feature* f) {
+  ProcessHitIn<K>(ViewOf(st), st, e1, e2, w, f->chains.scan_pos, f);
 }
 
 // Whether the index entry e1 is kept for the S2 window ending at e2; runs are
@@ -217,10 +276,15 @@ inline bool KeepHit(const ScanState& st, int e1, int e2) {
 // memory some hits ahead so that the loads overlap.
 constexpr int PREFETCH_AHEAD = 16;
 template <ScanKind K>
+[[gnu::always_inline]] inline void PrefetchSlots(const HitView& v, int d) {
+  const int slot = SlotOf<K>(v, d);
+  __builtin_prefetch(&v.pos[std::max(0, slot - v.delta)]);
+  __builtin_prefetch(&v.pos[std::min(v.slots - 1, slot + v.delta)]);
+  PrefetchSlotTuple(*v.tuples, d);
+}
+template <ScanKind K>
 [[gnu::always_inline]] inline void PrefetchSlots(const ScanState& st, int d) {
-  __builtin_prefetch(&st.pos[SlotOf<K>(st, d - st.cfg.delta)]);
-  __builtin_prefetch(&st.pos[SlotOf<K>(st, d + st.cfg.delta)]);
-  PrefetchSlotTuple(*st.tuples, d);
+  PrefetchSlots<K>(ViewOf(st), d);
 }
 
 // Keys of the S2 windows are computed KEY_LEAD windows ahead of the scan, so
@@ -242,7 +306,7 @@ inline void ComputeAhead(KeyPipeline& kp, const ScanState& st, int p) {
   for (int s = 0; s < st.cfg.seeds.nbseeds; s++) {
     key[s] = p <= st.L2 - st.cfg.seeds.span[s] ? ScannerKey(&kp.scanner, s, p) : -1;
     if (key[s] >= 0) key[s] = KeySlot(st.index[s], key[s]);
-    if (key[s] >= 0) __builtin_prefetch(&st.index[s].first[key[s]]);
+    if (key[s] >= 0) __builtin_prefetch(&st.index[s].first[key[s]], 0, 0);
   }
 }
 
@@ -255,7 +319,7 @@ inline const int64_t* AdvanceKeyPipeline(KeyPipeline& kp, const ScanState& st, i
   ComputeAhead(kp, st, scan_pos + KEY_LEAD);
   const int64_t* mid = kp.key[(scan_pos + KEY_LEAD / 2) & (KEY_RING - 1)];
   for (int s = 0; s < st.cfg.seeds.nbseeds; s++)
-    if (mid[s] >= 0) __builtin_prefetch(&st.index[s].listcompress[st.index[s].first[mid[s]]]);
+    if (mid[s] >= 0) __builtin_prefetch(&st.index[s].listcompress[st.index[s].first[mid[s]]], 0, 0);
   return kp.key[scan_pos & (KEY_RING - 1)];
 }
 
@@ -264,10 +328,12 @@ inline const int64_t* AdvanceKeyPipeline(KeyPipeline& kp, const ScanState& st, i
 template <ScanKind K>
 [[gnu::always_inline]] inline void ChainRun(ScanState& st, const int* run, int n, int e2, int w,
                                             Feature* f) {
-  for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots<K>(st, e2 - run[j] + st.shift);
+  const HitView v = ViewOf(st);
+  const int scan_pos = f->chains.scan_pos;
+  for (int j = 0; j < n && j < PREFETCH_AHEAD; j++) PrefetchSlots<K>(v, e2 - run[j] + v.shift);
   for (int j = 0; j < n && KeepHit<K>(st, run[j], e2); j++) {
-    if (j + PREFETCH_AHEAD < n) PrefetchSlots<K>(st, e2 - run[j + PREFETCH_AHEAD] + st.shift);
-    ProcessHit<K>(st, run[j], e2, w, f);
+    if (j + PREFETCH_AHEAD < n) PrefetchSlots<K>(v, e2 - run[j + PREFETCH_AHEAD] + v.shift);
+    ProcessHitIn<K>(v, st, run[j], e2, w, scan_pos, f);
   }
 }
 

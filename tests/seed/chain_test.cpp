@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <vector>
 
 #include "seed/scan_core.h"
@@ -287,6 +288,24 @@ TEST(KeepHit, SingleSequenceRestrictions) {
   st.cfg.tandem_distance = 0;
   EXPECT_TRUE(KeepHit<ScanKind::SelfForward>(st, 49, 50));
   EXPECT_FALSE(KeepHit<ScanKind::SelfForward>(st, 50, 50));  // never the main diagonal
+}
+
+// The window test agrees with a plain loop for every window length, the
+// overlapping loads of short windows included, and for entries at, just
+// below and far from the limit.
+TEST(NoneFrom, AgreesWithAPlainLoop) {
+  std::mt19937 rng(7);
+  for (int n = 1; n <= 40; n++) {
+    for (int trial = 0; trial < 200; trial++) {
+      const int t = (int)(rng() % 300);
+      std::vector<int> w(n);
+      for (int& x : w) x = (int)(rng() % 8) == 0 ? -1 : t - 3 + (int)(rng() % 4);  // below t
+      if (trial % 2) w[rng() % n] = t + (int)(rng() % 2) * 1000;                    // at or past
+      bool none = true;
+      for (int x : w) none = none && x < t;
+      ASSERT_EQ(NoneFrom(w.data(), n, t), none) << "n " << n << " trial " << trial;
+    }
+  }
 }
 
 }  // namespace
