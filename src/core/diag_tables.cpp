@@ -24,6 +24,13 @@ void ReadyDiagTables(DiagTables* t, size_t slots) {
   t->slots = slots;
 }
 
+void ReadyCompactTable(DiagTables* t, size_t slots) {
+  if (t->slots16 >= slots) return;
+  std::free(t->pos16);
+  t->pos16 = static_cast<uint16_t*>(table(slots * sizeof(uint16_t), "last_tuple_pos_with_diag"));
+  t->slots16 = slots;
+}
+
 int* DiagUsedList(DiagTables* t, int n) {
   if (t->used_size < (size_t)n || !t->used) {
     std::free(t->used);
@@ -36,6 +43,7 @@ int* DiagUsedList(DiagTables* t, int n) {
 
 void FreeDiagTables(DiagTables* t) {
   std::free(t->pos);
+  std::free(t->pos16);
   FreeTupleSlots(&t->tuples);
   std::free(t->used);
   *t = DiagTables{};

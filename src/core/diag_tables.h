@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/tuple.h"
 #include "core/tuple_slots.h"
@@ -14,6 +15,10 @@ struct DiagTables {
   int* pos;
   TupleSlots tuples;  // the tuple each diagonal's later hits walk from
   size_t slots;
+  // The compact form of pos (16 bits a slot), for the scans that use it
+  // instead; its contents are set by each scan that uses it.
+  uint16_t* pos16;
+  size_t slots16;
   int* used;  // the diagonals recorded in the current record
   size_t used_size;
 };
@@ -22,6 +27,9 @@ struct DiagTables {
 // more are asked for in huge pages, which the scan's scattered slot reads
 // need far fewer address translations for.
 void ReadyDiagTables(DiagTables* tables, size_t slots);
+
+// Makes the compact table hold at least `slots` slots (contents unset).
+void ReadyCompactTable(DiagTables* tables, size_t slots);
 
 // The list of recorded diagonals (last_chunk_diag_used) with room for at
 // least n entries, kept with the tables; its contents are only read after

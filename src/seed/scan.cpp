@@ -117,8 +117,27 @@ void ShowProgress(int position, int total, int budget, Feature* feature) {
   }
 }
 
+void AgeOut(ScanState& st, int sp) {
+  const uint16_t floor = (uint16_t)(sp - st.age_floor);
+  const int16_t limit = (int16_t)st.age_floor;
+  uint16_t* pos = st.pos16;
+  for (int i = 0; i < st.slots; i++)
+    pos[i] = (int16_t)(uint16_t)(sp - pos[i]) > limit ? floor : pos[i];
+}
+
+bool CompactFits(int L1, const ScanSettings& settings, int nbchunks2, int64_t s2total) {
+  int max_span = 0;
+  for (int s = 0; s < settings.seeds.nbseeds; s++) max_span = std::max(max_span, settings.seeds.span[s]);
+  return !settings.wide_table && settings.hit_criterion != 1 && settings.rho >= 0 &&
+         settings.rho + max_span + 2 < 16384 &&
+         (int64_t)nbchunks2 * DiagSlots(ScanKind::Two, L1, settings) <= s2total;
+}
+
 void ResetDiagonals(ScanState& st) {
-  if (st.nused < st.used_cap) {
+  if (st.pos16) {
+    // A new record: every slot stands for an end age_floor before its start.
+    std::fill(st.pos16, st.pos16 + st.slots, (uint16_t)(0 - st.age_floor));
+  } else if (st.nused < st.used_cap) {
     // The slots lie scattered over the tables: each is asked for some
     // entries ahead, so that the clears overlap.
     constexpr int AHEAD = 16;
@@ -139,6 +158,7 @@ void ResetDiagonals(ScanState& st) {
 // ScanTwoSequences with the look-ups done ahead by `feed`: record by
 // record, stretch by stretch, the same hits in the same order as
 // ScanRecord, with the same hand-overs.
+template <class E>
 static void ScanFedRecords(ScanState& st, HitFeed* feed, const unsigned char* s2data, int s2total,
                            int nbchunks2, const int* chunksize2, const int* chunkstart2,
                            Feature* f) {
@@ -156,11 +176,14 @@ static void ScanFedRecords(ScanState& st, HitFeed* feed, const unsigned char* s2
       // windows alike.
       const int* diag = h.diagonals.data();
       const int nhits = (int)h.diagonals.size();
-      for (int j = 0; j < nhits && j < PREFETCH_AHEAD; j++) PrefetchSlots<ScanKind::Two>(st, diag[j]);
+      for (int j = 0; j < nhits && j < PREFETCH_AHEAD; j++)
+        PrefetchSlots<ScanKind::Two>(ViewOf<E>(st), diag[j]);
       for (int sp = h.first; sp < h.end; sp++) {
         f->chains.scan_pos = sp;
         FollowWindow(st, sp);
-        const HitView v = ViewOf(st);
+        if constexpr (sizeof(E) != sizeof(int))
+          if (sp % HANDOVER_PERIOD == 0) AgeOut(st, sp);
+        const HitView<E> v = ViewOf<E>(st);
         const int* at = h.offsets.data() + (size_t)(sp - h.first) * nbseeds;
         for (int s = 0; s < nbseeds; s++) {
           const int w = st.cfg.seeds.span[s];
@@ -185,13 +208,17 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
                      int nbchunks2, const int* chunksize2, const int* chunkstart2,
                      const ScanSettings& settings, Feature* feature, ChainSink& sink) {
   ScanState st;
-  BeginScan(st, ScanKind::Two, s1, L1, L1, settings, feature, sink);
+  const bool compact = CompactFits(L1, settings, nbchunks2, s2total);
+  BeginScan(st, ScanKind::Two, s1, L1, L1, settings, feature, sink, compact);
   st.used_cap = UsedCap(st);
   st.used = DiagUsedList(&feature->diag_tables, st.used_cap);
   if (settings.read_ahead) {
     HitFeed* feed = new HitFeed;
     StartHitFeed(feed, st, s2data, nbchunks2, chunksize2, chunkstart2);
-    ScanFedRecords(st, feed, s2data, s2total, nbchunks2, chunksize2, chunkstart2, feature);
+    if (compact)
+      ScanFedRecords<uint16_t>(st, feed, s2data, s2total, nbchunks2, chunksize2, chunkstart2, feature);
+    else
+      ScanFedRecords<int>(st, feed, s2data, s2total, nbchunks2, chunksize2, chunkstart2, feature);
     EndHitFeed(feed);
     feature->cpu.chain += feed->reader_cpu_us;
     delete feed;
@@ -203,7 +230,10 @@ int ScanTwoSequences(const unsigned char* s1, int L1, const unsigned char* s2dat
     ResetDiagonals(st);
     st.s2 = s2data + chunkstart2[c];
     st.L2 = chunksize2[c];
-    ScanRecord<ScanKind::Two>(st, chunkstart2[c], s2total, feature);
+    if (compact)
+      ScanRecord<ScanKind::Two, uint16_t>(st, chunkstart2[c], s2total, feature);
+    else
+      ScanRecord<ScanKind::Two>(st, chunkstart2[c], s2total, feature);
     feature->chunk2 += 1;
   }
   EndScan(st, feature);
@@ -239,7 +269,8 @@ int DiagSlots(ScanKind kind, int L1, const ScanSettings& cfg) {
 int UsedCap(const ScanState& st) { return std::min(DIAG_USED_SIZE, st.slots); }
 
 void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
-                    const ScanSettings& settings, Feature* feature, ChainSink& sink) {
+                    const ScanSettings& settings, Feature* feature, ChainSink& sink,
+                    bool compact) {
   st.cfg = settings;
   feature->chains.tuple_first = feature->chains.tuple_last = CreateTupleList();
   feature->diag_shift = shift;
@@ -255,8 +286,17 @@ void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L
   st.nused = 0;
   st.used_cap = 0;
   st.sink = &sink;
-  ReadyDiagTables(&feature->diag_tables, (size_t)st.slots);
-  st.pos = feature->diag_tables.pos;
+  if (compact) {
+    ReadyCompactTable(&feature->diag_tables, (size_t)st.slots);
+    st.pos = nullptr;
+    st.pos16 = feature->diag_tables.pos16;
+    st.age_floor = st.cfg.rho + 1;
+    std::fill(st.pos16, st.pos16 + st.slots, (uint16_t)(0 - st.age_floor));
+  } else {
+    ReadyDiagTables(&feature->diag_tables, (size_t)st.slots);
+    st.pos = feature->diag_tables.pos;
+    st.pos16 = nullptr;
+  }
   st.tuples = &feature->diag_tables.tuples;
   feature->chains.diag_slots = (unsigned)st.slots;
   feature->chains.last_tuple_pos_with_diag = st.pos;
@@ -264,7 +304,7 @@ void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L
 }
 
 void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, int shift,
-               const ScanSettings& settings, Feature* feature, ChainSink& sink) {
+               const ScanSettings& settings, Feature* feature, ChainSink& sink, bool compact) {
   feature->cpu.mark = cpu_clock_us();
   // The indexes first: their building space is given back before the
   // diagonal tables take theirs.
@@ -273,7 +313,7 @@ void BeginScan(ScanState& st, ScanKind kind, const unsigned char* s1, int L1, in
                    return CreateKeyListIn(s1, L1, settings.seeds, s, settings.trim, settings.max_occ,
                                           settings.scanned_letters, &feature->key_tables[s], keys_removed);
                  });
-  ReadyScanState(st, kind, s1, L1, shift, settings, feature, sink);
+  ReadyScanState(st, kind, s1, L1, shift, settings, feature, sink, compact);
   charge_cpu(&feature->cpu, &feature->cpu.preproc);
 }
 

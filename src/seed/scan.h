@@ -30,6 +30,9 @@ struct ScanSettings {
   // The diagonal tables get more slots than this too (0: only the slots
   // the scan needs); tests compare a scan over larger tables.
   int diag_mask_floor;
+  // The 32-bit diagonal table even where the compact one fits; tests
+  // compare the two.
+  bool wide_table;
 };
 
 // The scans take tuples and chain cells from the context's pool

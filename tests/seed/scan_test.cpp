@@ -434,50 +434,86 @@ TEST_F(ScanFixture, ProgressDots) {
 
 }  // namespace
 
+namespace {
+
+// What a scan of the second-file records `sizes` (concatenated in `second`)
+// against `first` finds: the alignments, then the counters.
+std::vector<std::vector<int64_t>> ScanFinds(const std::string& first, const std::string& second,
+                                            std::vector<int> sizes, bool ahead, bool wide,
+                                            std::string* dots) {
+  std::vector<int> starts;
+  for (size_t k = 0, at = 0; k < sizes.size(); at += sizes[k], k++) starts.push_back((int)at);
+  const std::vector<unsigned char> s1 = Encode(first), s2 = Encode(second);
+  Feature* g = nullptr;
+  InitFeature(&g);
+  g->min_score = 40;
+  AssemblySink sink(g);
+  ScanSettings settings = RunScanSettings();
+  settings.read_ahead = ahead;
+  settings.wide_table = wide;
+  testing::internal::CaptureStderr();
+  ScanTwoSequences(s1.data(), (int)first.size(), s2.data(), (int)second.size(), (int)sizes.size(),
+                   sizes.data(), starts.data(), settings, g, sink);
+  *dots = testing::internal::GetCapturedStderr();
+  std::vector<std::vector<int64_t>> found;
+  for (const MA* m = g->ma_first; m; m = m->next)
+    found.push_back({m->left1, m->left2, m->right1, m->right2, m->score, m->chunk2});
+  const StrandCounters& c = g->counters;
+  found.push_back({c.nb_single_hit, c.nb_single_hit_tests, c.nb_single_hit_ext, c.nb_chains_built,
+                   c.nb_align_tested, c.nb_align_detected});
+  return found;
+}
+
+}  // namespace
+
 // The look-ups done ahead by a reader thread give the scan exactly what its
 // own look-ups give: records shorter than a seed, one of no letters, one
 // longer than a reader stretch and than a hand-over period, with both hit
-// criteria.
+// criteria. With -c 2 both scans keep the compact (16-bit) table, and give
+// what the 32-bit one gives.
 TEST_F(ScanFixture, ReadAheadFindsWhatTheScanFinds) {
   SetSeeds({"##-#@-##", "###--#-##"});
   const std::string first = RandomText(3000, 31);
   std::string second;
   std::vector<int> sizes = {700, 0, 5, 20000, 1200, 2 * 2048 + 1};
-  std::vector<int> starts;
   for (size_t k = 0; k < sizes.size(); k++) {
-    starts.push_back((int)second.size());
     std::string piece = RandomText(sizes[k], 40 + (unsigned)k);
     for (int at = 0; at + 600 < sizes[k]; at += 2500)
       piece.replace(at, 500, Mutate(first.substr((at * 7) % 2400, 500), 50 + (unsigned)at));
     second += piece;
   }
-  const std::vector<unsigned char> s1 = Encode(first), s2 = Encode(second);
   for (int criterion : {2, 1}) {
     Parameters.hit_criterion = criterion;
-    auto run = [&](bool ahead, std::string* dots) {
-      Feature* g = nullptr;
-      InitFeature(&g);
-      g->min_score = 40;
-      AssemblySink sink(g);
-      ScanSettings settings = RunScanSettings();
-      settings.read_ahead = ahead;
-      testing::internal::CaptureStderr();
-      ScanTwoSequences(s1.data(), (int)first.size(), s2.data(), (int)second.size(), (int)sizes.size(),
-                       sizes.data(), starts.data(), settings, g, sink);
-      *dots = testing::internal::GetCapturedStderr();
-      std::vector<std::vector<int64_t>> found;
-      for (const MA* m = g->ma_first; m; m = m->next)
-        found.push_back({m->left1, m->left2, m->right1, m->right2, m->score, m->chunk2});
-      const StrandCounters& c = g->counters;
-      found.push_back({c.nb_single_hit, c.nb_single_hit_tests, c.nb_single_hit_ext, c.nb_chains_built,
-                       c.nb_align_tested, c.nb_align_detected});
-      return found;
-    };
-    std::string dots_alone, dots_ahead;
-    const auto alone = run(false, &dots_alone);
+    EXPECT_EQ(CompactFits((int)first.size(), RunScanSettings(), (int)sizes.size(),
+                          (int64_t)second.size()),
+              criterion == 2);
+    std::string dots_alone, dots;
+    const auto alone = ScanFinds(first, second, sizes, false, true, &dots_alone);
     EXPECT_GT(alone.size(), 3u) << "the fixture must give alignments";
-    EXPECT_EQ(run(true, &dots_ahead), alone) << "-c " << criterion;
-    EXPECT_EQ(dots_ahead, dots_alone);
+    for (bool ahead : {false, true}) {
+      EXPECT_EQ(ScanFinds(first, second, sizes, ahead, false, &dots), alone)
+          << "-c " << criterion << " ahead " << ahead;
+      EXPECT_EQ(dots, dots_alone);
+    }
   }
   Parameters.hit_criterion = 2;
+}
+
+// The compact table holds ends modulo 2^16: the same stretch met again
+// 2^16 and 2^17 letters later, on the same diagonals, finds no partner in the
+// hits of the earlier copy, and slots left alone for many hand-over periods
+// are still read as old.
+TEST_F(ScanFixture, CompactTableAgesOutEndsAWrapBehind) {
+  SetSeeds({"###-#@-##@##"});
+  const std::string first = RandomText(3000, 32);
+  std::string second = RandomText(200000, 33);
+  for (int at : {1000, 1000 + 65536, 1000 + 131072, 1000 + 131072 + 32768})
+    second.replace(at, 1500, first.substr(500, 1500));
+  const std::vector<int> sizes = {(int)second.size()};
+  ASSERT_TRUE(CompactFits((int)first.size(), RunScanSettings(), 1, (int64_t)second.size()));
+  std::string dots;
+  const auto wide = ScanFinds(first, second, sizes, false, true, &dots);
+  EXPECT_GE(wide.size(), 5u) << "alignments for each copy";
+  for (bool ahead : {false, true})
+    EXPECT_EQ(ScanFinds(first, second, sizes, ahead, false, &dots), wide) << "ahead " << ahead;
 }
