@@ -286,8 +286,14 @@ void submit_open(AssemblyLine* line) {
   SubmitTask(line->pool, [line, job] { run_job(line, job); });
 }
 
+// The largest count of a class that can still raise the threshold: only a
+// class whose top lies above the threshold raises it, and the threshold
+// never falls, so the classes at or below it stay out for good.
 int largest_class_count(const Feature* f) {
-  return *std::max_element(f->counters.MAcount, f->counters.MAcount + SCORE_CLASSES);
+  int largest = 0;
+  for (int i = 0; i < SCORE_CLASSES; i++)
+    if ((int64_t{1} << i) - 1 > f->min_score) largest = std::max(largest, f->counters.MAcount[i]);
+  return largest;
 }
 
 }  // namespace
