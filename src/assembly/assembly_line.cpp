@@ -124,6 +124,9 @@ struct AssemblyLine {
   std::deque<ChainJob*> jobs;  // given to tasks, not committed, in hand-over order
   ChainJob* open = nullptr;    // chains handed over and not yet given to a task
   int64_t uncommitted_tuples = 0;
+  // largest_class_count of the owner, which only commits change: drawn at
+  // the start and after each commit.
+  int raising_count = 0;
   // Shared with the workers, under `lock`.
   std::mutex lock;
   std::condition_variable changed;
@@ -218,6 +221,16 @@ void wait_until(AssemblyLine* line, Ready ready) {
   }
 }
 
+// The largest count of a class that can still raise the threshold: only a
+// class whose top lies above the threshold raises it, and the threshold
+// never falls, so the classes at or below it stay out for good.
+int largest_class_count(const Feature* f) {
+  int largest = 0;
+  for (int i = 0; i < SCORE_CLASSES; i++)
+    if ((int64_t{1} << i) - 1 > f->min_score) largest = std::max(largest, f->counters.MAcount[i]);
+  return largest;
+}
+
 // Adds the chain's candidates to the owner's class counts when the assembly
 // ahead is what the owner's own assembly at this turn gives: the same
 // threshold, and no class count passing the limit while the threshold is
@@ -273,6 +286,7 @@ void commit(AssemblyLine* line, ChainJob* job) {
   }
   PoolReleaseArray(f->tuple_pool, job->released.data(), job->released.size());
   f->cpu.align += job->cpu_us;
+  line->raising_count = largest_class_count(f);
   delete job;
 }
 
@@ -286,15 +300,6 @@ void submit_open(AssemblyLine* line) {
   SubmitTask(line->pool, [line, job] { run_job(line, job); });
 }
 
-// The largest count of a class that can still raise the threshold: only a
-// class whose top lies above the threshold raises it, and the threshold
-// never falls, so the classes at or below it stay out for good.
-int largest_class_count(const Feature* f) {
-  int largest = 0;
-  for (int i = 0; i < SCORE_CLASSES; i++)
-    if ((int64_t{1} << i) - 1 > f->min_score) largest = std::max(largest, f->counters.MAcount[i]);
-  return largest;
-}
 
 }  // namespace
 
@@ -304,6 +309,7 @@ AssemblyLine* StartAssemblyLine(WorkPool* pool, Feature* owner, const unsigned c
   line->owner = owner;
   line->s1 = s1;
   line->L1 = L1;
+  line->raising_count = largest_class_count(owner);
   return line;
 }
 
@@ -328,7 +334,7 @@ void HandChainToLine(AssemblyLine* line, tuple* tuples, const unsigned char* s2,
   c.threshold = f->min_score;
   // A copy only when the candidates not yet committed, this chain's
   // included, could take a class count past the limit.
-  if (largest_class_count(f) + line->uncommitted_tuples + c.ntuples > Parameters.output_limit)
+  if (line->raising_count + line->uncommitted_tuples + c.ntuples > Parameters.output_limit)
     c.spare = copy_chain(tuples, line->owner->tuple_pool);
   line->uncommitted_tuples += c.ntuples;
   job->ntuples += c.ntuples;
@@ -367,7 +373,7 @@ void LineSink::handed_over() {
 }
 
 bool ThresholdMayRise(const AssemblyLine* line) {
-  return largest_class_count(line->owner) + line->uncommitted_tuples > Parameters.output_limit;
+  return line->raising_count + line->uncommitted_tuples > Parameters.output_limit;
 }
 
 void EndAssemblyLine(AssemblyLine* line) {
