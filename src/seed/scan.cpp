@@ -121,8 +121,21 @@ void AgeOut(ScanState& st, int sp) {
   const uint16_t floor = (uint16_t)(sp - st.age_floor);
   const int16_t limit = (int16_t)st.age_floor;
   uint16_t* pos = st.pos16;
-  for (int i = 0; i < st.slots; i++)
-    pos[i] = (int16_t)(uint16_t)(sp - pos[i]) > limit ? floor : pos[i];
+  int i = 0;
+#if defined(__SSE2__)
+  // Eight slots at a time: age sp - entry in 16 bits, past the limit ->
+  // the floor.
+  const __m128i at = _mm_set1_epi16((short)sp), past = _mm_set1_epi16(limit),
+                to = _mm_set1_epi16((short)floor);
+  for (; i + 8 <= st.slots; i += 8) {
+    __m128i* p = reinterpret_cast<__m128i*>(pos + i);
+    const __m128i x = _mm_loadu_si128(p);
+    const __m128i old = _mm_cmpgt_epi16(_mm_sub_epi16(at, x), past);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(old, to), _mm_andnot_si128(old, x)));
+  }
+#endif
+  for (; i < st.slots; i++)
+    if ((int16_t)(uint16_t)(sp - pos[i]) > limit) pos[i] = floor;
 }
 
 bool CompactFits(int L1, const ScanSettings& settings, int nbchunks2, int64_t s2total) {
