@@ -173,13 +173,7 @@ struct BatchScanTest : ::testing::Test {
   int saved_rho = rho, saved_delta = delta, saved_span = chain_span, saved_limit = Parameters.output_limit;
 
   void SetUp() override {
-    EnsureMatrix();
-    rho = 135;
-    delta = 6;
-    chain_span = rho + delta + 1;
-    std::free(gv_delta_shift);
-    gv_delta_shift = nullptr;
-    initialise_deltashift(delta);
+    UseDefaultReach();
   }
   void TearDown() override {
     rho = saved_rho;

@@ -26,13 +26,7 @@ struct ScanFixture : ::testing::Test {
   int saved_mode = Parameters.strand_mode;
 
   void SetUp() override {
-    EnsureMatrix();
-    rho = 135;
-    delta = 6;
-    chain_span = rho + delta + 1;
-    std::free(gv_delta_shift);
-    gv_delta_shift = nullptr;
-    initialise_deltashift(delta);
+    UseDefaultReach();
     selected_chunk = 1;  // a fixed dot budget: 80 with one strand
     Parameters.strand_mode = 0;
     Parameters.trim = 0;

@@ -9,6 +9,7 @@
 
 #include "core/config.h"
 #include "driver/scan_settings.h"
+#include "seed/scan.h"
 #include "support/common_fixture.h"
 
 namespace seedtest {
@@ -48,6 +49,18 @@ inline void EnsureMatrix() {
     substitution_matrix = int_directtable(32, 32);
     ComputeSubstitutionMatrix();
   }
+}
+
+// The default matrix and the reach of the default statistics: rho 135,
+// delta 6, the chain span they give and the neighbour order of delta.
+inline void UseDefaultReach() {
+  EnsureMatrix();
+  rho = 135;
+  delta = 6;
+  chain_span = rho + delta + 1;
+  std::free(gv_delta_shift);
+  gv_delta_shift = nullptr;
+  initialise_deltashift(delta);
 }
 
 }  // namespace seedtest
