@@ -130,9 +130,10 @@ template <class E = int>
                     st.cfg.hit_criterion, st.cfg.delta_shift, st.tuples};
 }
 
-// The S2 end a slot stands for, seen from a hit ending at e2, and its record.
-// In the compact form the entry gives e2 - end modulo 2^16, the end exactly
-// while it lies less than 2^15 behind (or a little ahead of) e2.
+// The S2 end a slot stands for, seen from a hit ending at e2 (LastEnd), and
+// the writing of an end into a slot (PutEnd). In the compact form the entry
+// is the end modulo 2^16, which gives the end exactly while it lies less than
+// 2^15 behind (or a little ahead of) e2.
 [[gnu::always_inline]] inline int LastEnd(const int* pos, int slot, int) { return pos[slot]; }
 [[gnu::always_inline]] inline int LastEnd(const uint16_t* pos, int slot, int e2) {
   return e2 - (int16_t)(uint16_t)(e2 - pos[slot]);
