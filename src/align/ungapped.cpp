@@ -2,12 +2,24 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "align/kernel_sweep.h"
+#include "align/ungapped_vector.h"
 #include "core/config.h"
 
-int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, int start2, int n) {
+// Room for the letters of the lanes' window: a chain span of up to 480.
+constexpr int kLaneLetters = 512;
+
+int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, int start2, int n,
+                  const KernelScores* scores) {
   int score = 0;
-  for (int k = 0; k < n; k++) score += substitution_matrix[s2[start2 + k]][s1[start1 + k]];
+  if (scores && scores->ready) {
+    const int* flat = scores->first;
+    for (int k = 0; k < n; k++) score += flat[32 * s2[start2 + k] + s1[start1 + k]];
+  } else {
+    for (int k = 0; k < n; k++) score += substitution_matrix[s2[start2 + k]][s1[start1 + k]];
+  }
   return score;
 }
 
@@ -19,6 +31,21 @@ struct Reach {
   int best, k, sh;
 };
 
+// One run: pairs a0[Step * k] / b0[Step * k] from pair k, with s the score
+// before it, until the score falls below -X (or a letter faces itself) or
+// pair `end`; a pair beating r.best becomes r's pair on shift sh. Returns
+// the pair at which the run stopped.
+template <int Step, typename Score>
+static int Run(const unsigned char* a0, const unsigned char* b0, int k, int end, int s, int X,
+               int sh, Score score, Reach& r) {
+  for (; k < end; k++) {
+    s += score(a0[Step * k], b0[Step * k]);
+    if (s < -X || a0 == b0) break;  // dropped, or a letter facing itself
+    if (s > r.best) r = Reach{s, k, sh};
+  }
+  return k;
+}
+
 // Extension of one end in direction Step (-1 leftwards, +1 rightwards): pair
 // k on diagonal shift sh is s1[p1 + Step * k] / s2[p2 + Step * (sh + k)].
 // Leftwards a run starts one pair beyond the best one (k >= 1 at first);
@@ -26,34 +53,108 @@ struct Reach {
 // that first-sequence letter again against the shifted second letter.
 // `behind2` letters of s2's record lie behind p2 (against Step): a shift
 // whose first pair would lie further back, outside the record, is not run.
+// A run ends where its score falls below -X; the first run to reach Lmax
+// ends the extension.
+struct EndExtension {
+  const unsigned char* s1;
+  int p1;
+  const unsigned char* s2;
+  int p2;
+  int Lmax;
+  int behind2;
+  int X;
+};
+
+// The shifts after 0, their runs side by side in vector lanes: lane j holds
+// shift Step * (j - delta). All lanes of a round start from the same best
+// pair r, so a round's lanes are each shift's exact run until a shift, in
+// the order of the runs, improves r; the shifts after it are run again from
+// the new r. Needs every shift's first pair inside the record and the room
+// the callers give: all second-sequence letters of the window are read.
 template <int Step>
-static Reach UngappedExtend(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
-                            int p2, int room2, int behind2, int X, int best) {
+static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* flat8) {
   constexpr int restart = Step < 0 ? 1 : 0;
-  const int Lmax = std::min(room1, room2) - delta;
+  const int n = 2 * delta;  // the shifts after 0
+  // Second-sequence letters p2 + Step * k + (j - delta) for every pair k
+  // and lane j, copied with zeros after them for the lanes beyond 2 delta.
+  unsigned char letters[kLaneLetters];
+  const int count = e.Lmax + 2 * delta - restart;
+  const int lo = Step > 0 ? e.p2 - delta : e.p2 - (e.Lmax - 1) - delta;
+  std::memcpy(letters, e.s2 + lo, count);
+  std::memset(letters + count, 0, 32);
+  const unsigned char* window = letters + (e.p2 - delta - lo);
+  unsigned self = 0;  // lanes whose letters face themselves: they stop at once
+  for (int j = 0; j <= n; j++)
+    if (e.s1 + e.p1 == e.s2 + e.p2 + (j - delta)) self |= 1u << j;
+  alignas(32) int start[16], best[16], best_k[16];
+  int q = 0;  // the next shift to settle, in the order of NextShift
+  while (q < n) {
+    const int k0 = r.k + restart;
+    if (k0 >= e.Lmax) break;  // that run would not start: the extension ends
+    unsigned live = 0;
+    for (int i = q; i < n; i++) {
+      const int sh = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1), j = delta + Step * sh;
+      live |= 1u << j;
+      start[j] = r.best + Parameters.gap_open + std::abs(sh - r.sh) * Parameters.gap_extend;
+    }
+    live &= ~self;
+    for (int j = 0; j < 16; j++) {
+      best[j] = r.best;
+      best_k[j] = -1;
+    }
+    const unsigned reached = ungapped_lanes_avx2(e.s1 + e.p1, Step, window, k0, e.Lmax, e.X,
+                                                 flat8, live, start, best, best_k);
+    bool again = false;
+    for (; q < n && !again; q++) {
+      const int sh = q % 2 == 0 ? q / 2 + 1 : -(q / 2 + 1), j = delta + Step * sh;
+      if (best_k[j] >= 0) {
+        r = Reach{best[j], best_k[j], sh};
+        again = true;
+      }
+      if (reached >> j & 1) return r;
+    }
+  }
+  return r;
+}
+
+template <int Step>
+static Reach UngappedExtend(const EndExtension& e, int best, const KernelScores* scores) {
+  constexpr int restart = Step < 0 ? 1 : 0;
   Reach r{best, 0, 0};  // best kept in a register: the callers write the results
-  if (Lmax <= 0) return r;
+  if (e.Lmax <= 0) return r;
+  const bool flat = scores && scores->ready;
+  const bool lanes = flat && scores->small && ungapped_avx2_available() && delta >= 1 &&
+                     delta <= 7 && e.behind2 >= delta - restart &&
+                     e.Lmax + 2 * delta + 32 <= kLaneLetters;
   int sh = 0, s = 0;
   for (;;) {
     int k = r.k + restart;
-    const bool inside = sh + k >= -behind2;  // its first pair in the record, so every pair
-    for (; inside && k < Lmax; k++) {
-      const unsigned char* a = s1 + p1 + Step * k;
-      const unsigned char* b = s2 + p2 + Step * (sh + k);
-      s += substitution_matrix[*a][*b];
-      if (s < -X || a == b) break;  // dropped, or a letter facing itself
-      if (s > r.best) r = Reach{s, k, sh};
+    if (sh + k >= -e.behind2) {  // its first pair in the record, so every pair
+      const unsigned char* a0 = e.s1 + e.p1;
+      const unsigned char* b0 = e.s2 + e.p2 + Step * sh;
+      if (flat) {
+        const int* m = scores->first;
+        k = Run<Step>(a0, b0, k, e.Lmax, s, e.X, sh,
+                      [m](unsigned char x, unsigned char y) { return m[32 * x + y]; }, r);
+      } else {
+        k = Run<Step>(a0, b0, k, e.Lmax, s, e.X, sh,
+                      [](unsigned char x, unsigned char y) { return substitution_matrix[x][y]; },
+                      r);
+      }
     }
     sh = NextShift(sh);
-    if (sh > delta || k >= Lmax) break;
+    if (sh > delta || k >= e.Lmax) break;
+    if (sh == 1 && lanes) return ShiftsInLanes<Step>(e, r, scores->first8);
     s = r.best + Parameters.gap_open + std::abs(sh - r.sh) * Parameters.gap_extend;
   }
   return r;
 }
 
 void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsigned char* s2, int p2,
-                        int room2, int L2, int X, int& best, int& bp1, int& bp2) {
-  const Reach r = UngappedExtend<-1>(s1, p1, room1, s2, p2, room2, L2 - 1 - p2, X, best);
+                        int room2, int L2, int X, int& best, int& bp1, int& bp2,
+                        const KernelScores* scores) {
+  const EndExtension e{s1, p1, s2, p2, std::min(room1, room2) - delta, L2 - 1 - p2, X};
+  const Reach r = UngappedExtend<-1>(e, best, scores);
   if (r.best > best) {
     best = r.best;
     bp1 = p1 - r.k;
@@ -62,8 +163,10 @@ void UngappedExtendLeft(const unsigned char* s1, int p1, int room1, const unsign
 }
 
 void UngappedExtendRight(const unsigned char* s1, int p1, int room1, const unsigned char* s2,
-                         int p2, int room2, int X, int& best, int& bq1, int& bq2) {
-  const Reach r = UngappedExtend<1>(s1, p1, room1, s2, p2, room2, p2, X, best);
+                         int p2, int room2, int X, int& best, int& bq1, int& bq2,
+                         const KernelScores* scores) {
+  const EndExtension e{s1, p1, s2, p2, std::min(room1, room2) - delta, p2, X};
+  const Reach r = UngappedExtend<1>(e, best, scores);
   if (r.best > best) {
     best = r.best;
     bq1 = p1 + r.k + 1;

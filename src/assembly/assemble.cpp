@@ -43,7 +43,7 @@ int start1(const tuple* t, int shift) { return end1(t, shift) - t->size; }
 
 int score(const Assembly& a, const tuple* t) {
   const int shift = a.feature->diag_shift;
-  return UngappedScore(a.s1, start1(t, shift), a.s2, start2(t), t->size);
+  return UngappedScore(a.s1, start1(t, shift), a.s2, start2(t), t->size, a.scoring.vector_scores);
 }
 
 bool near(const Assembly& a, const tuple* x, const tuple* y) {
@@ -207,6 +207,10 @@ void DumpTuple(const tuple* t, HeldOutput* held) {
           t->size);
 }
 
+void AssemblySink::coming(const TupleList* cell, const unsigned char* s1, const unsigned char* s2) {
+  if (cell->tuples) PrefetchChainLetters(cell->tuples, s1, s2, feature->diag_shift);
+}
+
 void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
                        const unsigned char* s2, int L2, Feature* feature) {
   const Assembly a{cell, s1, L1, s2, L2, feature, run_scoring(feature)};
@@ -247,13 +251,14 @@ void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, in
   const bool estimate_right = std::min(std::max(L1 - end1v, 0), W) == W &&
                               std::min(std::max(L2 - end2v, 0), W) == W;
   if (estimate_left) {
-    UngappedExtendLeft(s1, start1v, W, s2, start2v, W, L2, xdrop, l, start1v, start2v);
+    UngappedExtendLeft(s1, start1v, W, s2, start2v, W, L2, xdrop, l, start1v, start2v,
+                       a.scoring.vector_scores);
   } else {
     l = extend_left(a, first, &start1v, &start2v);
     T += l;
   }
   if (estimate_right) {
-    UngappedExtendRight(s1, end1v, W, s2, end2v, W, xdrop, r, end1v, end2v);
+    UngappedExtendRight(s1, end1v, W, s2, end2v, W, xdrop, r, end1v, end2v, a.scoring.vector_scores);
   } else {
     r = extend_right(a, last, &end1v, &end2v);
     T += r;

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "core/chain_sink.h"
+#include "core/config.h"
+#include "core/tuple.h"
 
-struct tuple;
-struct TupleList;
 struct Feature;
 struct HeldOutput;
 
@@ -14,6 +14,23 @@ struct HeldOutput;
 void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
                        const unsigned char* s2, int L2, Feature* feature);
 
+// Asks for the letters the assembly of a chain whose first tuple is `first`
+// reads first (that tuple's and a chain span on each side of it, in both
+// sequences), so that a caller with chains queued can have them on their
+// way while it assembles the one before. diag_shift: as for ResolveOverlaps.
+// Always inlined: the compiler takes a function that only prefetches for one
+// without effect and drops the call.
+[[gnu::always_inline]] inline void PrefetchChainLetters(const tuple* first, const unsigned char* s1,
+                                 const unsigned char* s2, int diag_shift) {
+  const int end2 = first->pos, end1 = end2 - (first->diag - diag_shift);
+  const int from1 = end1 - first->size - chain_span, from2 = end2 - first->size - chain_span;
+  const int bytes = first->size + 2 * chain_span;
+  for (int i = 0; i < bytes + 63; i += 64) {
+    __builtin_prefetch(s1 + from1 + i);
+    __builtin_prefetch(s2 + from2 + i);
+  }
+}
+
 // The assembler as the scan's chain sink: each chain goes to the MA list of
 // `feature`.
 struct AssemblySink final : ChainSink {
@@ -22,6 +39,7 @@ struct AssemblySink final : ChainSink {
             int L2) override {
     AssembleTupleList(cell, s1, L1, s2, L2, feature);
   }
+  void coming(const TupleList* cell, const unsigned char* s1, const unsigned char* s2) override;
   Feature* feature;
 };
 

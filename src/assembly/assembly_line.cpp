@@ -165,7 +165,16 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
   // in the scratch pool's free list and go back with the results.
   *f->tuple_pool = TuplePool{};
   HeldOutput held;
-  for (Chain& c : job->chains) {
+  // The chains two further on are asked for, and the letters of the next.
+  const size_t n = job->chains.size();
+  for (size_t i = 0; i < n && i < 2; i++) __builtin_prefetch(job->chains[i].tuples);
+  for (size_t i = 0; i < n; i++) {
+    Chain& c = job->chains[i];
+    if (i + 2 < n) __builtin_prefetch(job->chains[i + 2].tuples);
+    if (i + 1 < n) {
+      const Chain& next = job->chains[i + 1];
+      PrefetchChainLetters(next.tuples, line->s1, next.s2, f->diag_shift);
+    }
     f->chunk2 = c.chunk2;
     f->min_score = c.threshold;
     f->ma_first = f->ma_last = nullptr;

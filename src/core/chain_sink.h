@@ -13,6 +13,11 @@ struct ChainSink {
                     int L2) = 0;
   // Called after each hand-over, before the scan goes on.
   virtual void handed_over() {}
+  // A hint: `cell` may be handed over soon (it need not be); a sink that
+  // reads its letters at once may ask for them now.
+  virtual void coming(const TupleList* cell, const unsigned char* s1, const unsigned char* s2) {
+    (void)cell, (void)s1, (void)s2;
+  }
 
  protected:
   ~ChainSink() = default;

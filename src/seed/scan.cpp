@@ -101,6 +101,7 @@ void FlushTupleLists(const unsigned char* s1, int L1, const unsigned char* s2, i
       continue;
     }
     feature->counters.nb_align_tested += 1;
+    if (cur->next && cur->next->next) sink.coming(cur->next->next, s1, s2);
     PrefetchChainSlots(cur->next, feature);
     ClearChainSlots(cur, feature);
     sink.take(cur, s1, L1, s2, L2);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "align/kernel_sweep.h"
 #include "core/config.h"
 #include "support/common_fixture.h"
 
@@ -191,3 +194,73 @@ TEST_F(UngappedTest, ExtensionsStayInsideTheSecondRecord) {
     for (const std::vector<int>& f : found) EXPECT_EQ(f, found[0]) << (c.right ? "right" : "left");
   }
 }
+
+namespace {
+
+// The extensions read through the flat scores (lanes of shifted runs where
+// the processor has AVX2) against the plain loop over the matrix, on random
+// related sequences: the second is the first with substitutions and short
+// indels, so that runs rise, fall and hop diagonals; a fifth of the calls
+// compare one array with itself. Every delta from 0 to 9 (1 to 7 take the
+// lanes), gap costs and X vary; the positions reach the record's edges,
+// where the lanes give way to the loop. Small and int-only scores both.
+TEST_F(UngappedTest, FlatScoresAgreeWithThePlainLoop) {
+  std::mt19937 rng(20261225);
+  auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+  std::vector<int> values(32 * 32);
+  for (int trial = 0; trial < 6000; trial++) {
+    const bool wide = trial % 7 == 3;
+    for (int a = 0; a < 32; a++)
+      for (int b = 0; b < 32; b++) {
+        int x = a % 16 == b % 16 ? pick(2, 6) : pick(-6, 1);
+        if (wide && a == b) x = 200 + pick(0, 9);
+        substitution_matrix[a][b] = values[a * 32 + b] = x;
+      }
+    KernelScores scores;
+    kernel_score_tables(substitution_matrix, &scores);
+    ASSERT_EQ(scores.small, !wide);
+    delta = pick(0, 9);
+    Parameters.gap_open = -pick(0, 20);
+    Parameters.gap_extend = -pick(0, 6);
+    const int X = pick(1, 40);
+    const int n1 = pick(20, 400);
+    std::vector<unsigned char> s1(n1 + 1);
+    for (int i = 0; i < n1; i++) s1[i] = static_cast<unsigned char>(rng() % 8 == 0 ? pick(0, 31) : pick(0, 3));
+    std::vector<unsigned char> s2;
+    for (int i = 0; i < n1; i++) {
+      const int r = pick(0, 99);
+      if (r < 3) continue;                                        // deletion
+      if (r < 6) s2.push_back(static_cast<unsigned char>(pick(0, 3)));  // insertion
+      s2.push_back(r < 25 ? static_cast<unsigned char>(pick(0, 3)) : s1[i]);
+    }
+    const bool self = trial % 5 == 0;
+    const unsigned char* a = s1.data();
+    const unsigned char* b = self ? s1.data() : s2.data();
+    const int L2 = self ? n1 : static_cast<int>(s2.size());
+    const int p1 = pick(0, n1), p2 = std::min(pick(0, L2), L2);
+    const int W = pick(1, 160);
+    for (bool right : {false, true}) {
+      int best[2], q1[2], q2[2];
+      const int start = trial % 3 == 0 ? pick(0, 30) : 0;
+      for (int form = 0; form < 2; form++) {
+        const KernelScores* with = form ? &scores : nullptr;
+        best[form] = start;
+        q1[form] = -1, q2[form] = -1;
+        if (right) {
+          const int room1 = std::min(W, n1 - p1), room2 = std::min(W, L2 - p2);
+          UngappedExtendRight(a, p1, room1, b, p2, room2, X, best[form], q1[form], q2[form], with);
+        } else {
+          const int room1 = std::min(W, p1), room2 = std::min(W, p2);
+          UngappedExtendLeft(a, p1, room1, b, p2, room2, L2, X, best[form], q1[form], q2[form], with);
+        }
+      }
+      ASSERT_EQ(best[1], best[0]) << "trial " << trial << (right ? " right" : " left");
+      ASSERT_EQ(q1[1], q1[0]) << "trial " << trial;
+      ASSERT_EQ(q2[1], q2[0]) << "trial " << trial;
+    }
+    const int n = std::min(n1 - p1, L2 - p2);
+    ASSERT_EQ(UngappedScore(a, p1, b, p2, n, &scores), UngappedScore(a, p1, b, p2, n));
+  }
+}
+
+}  // namespace
