@@ -9,7 +9,7 @@
 #include "core/config.h"
 
 // Room for the letters of the lanes' window: a chain span of up to 480.
-constexpr int kLaneLetters = 512;
+constexpr int LANE_LETTERS = 512;
 
 int UngappedScore(const unsigned char* s1, int start1, const unsigned char* s2, int start2, int n,
                   const KernelScores* scores) {
@@ -77,7 +77,7 @@ static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* fl
   const int n = 2 * delta;  // the shifts after 0
   // Second-sequence letters p2 + Step * k + (j - delta) for every pair k
   // and lane j, copied with zeros after them for the lanes beyond 2 delta.
-  unsigned char letters[kLaneLetters];
+  unsigned char letters[LANE_LETTERS];
   const int count = e.Lmax + 2 * delta - restart;
   const int lo = Step > 0 ? e.p2 - delta : e.p2 - (e.Lmax - 1) - delta;
   std::memcpy(letters, e.s2 + lo, count);
@@ -125,7 +125,7 @@ static Reach UngappedExtend(const EndExtension& e, int best, const KernelScores*
   const bool flat = scores && scores->ready;
   const bool lanes = flat && scores->small && ungapped_avx2_available() && delta >= 1 &&
                      delta <= 7 && e.behind2 >= delta - restart &&
-                     e.Lmax + 2 * delta + 32 <= kLaneLetters;
+                     e.Lmax + 2 * delta + 32 <= LANE_LETTERS;
   int sh = 0, s = 0;
   for (;;) {
     int k = r.k + restart;

@@ -27,9 +27,10 @@ constexpr int SCORE_CLASSES = 32;
 // Tasks handed over and not yet committed, at most: the scan waits for the
 // oldest before it hands over more.
 constexpr size_t MAX_TASKS_IN_FLIGHT = 1024;
-// A task takes this many chains or tuples at most.
-constexpr size_t CHAINS_PER_TASK = 512;
-constexpr int64_t TUPLES_PER_TASK = 4096;
+// A task takes this many chains or tuples at most: each task hand-over may
+// wake a worker, which costs the scan a system call.
+constexpr size_t CHAINS_PER_TASK = 2048;
+constexpr int64_t TUPLES_PER_TASK = 16384;
 
 // One chain handed over, with what its assembly ahead gave.
 struct Chain {

@@ -27,7 +27,9 @@ struct HitStretch {
 };
 
 constexpr int FEED_STRETCHES = 4;
-constexpr int FEED_WINDOWS = 512;  // windows of one stretch
+// Windows of one stretch: each stretch handed back may wake the reader, a
+// system call for the chaining thread.
+constexpr int FEED_WINDOWS = 2048;
 
 struct HitFeed {
   HitStretch ring[FEED_STRETCHES];
