@@ -67,7 +67,9 @@ inline void ClearSlotTuple(TupleSlots* m, int d, unsigned only_id = 0) {
 
 // Asks for the bit of d and for the cell where d's search starts (always:
 // a prefetch that waits on the bit first costs more than the cell's line).
-inline void PrefetchSlotTuple(const TupleSlots& m, int d) {
+// Always inlined: the compiler takes a function that only prefetches for one
+// without effect and drops the call.
+[[gnu::always_inline]] inline void PrefetchSlotTuple(const TupleSlots& m, int d) {
   if (!m.room) return;
   __builtin_prefetch(tuple_slots::MaybeWord(m, d));
   __builtin_prefetch(&m.cells[tuple_slots::Home(m, d)]);
