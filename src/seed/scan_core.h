@@ -334,7 +334,7 @@ inline bool KeepHit(const ScanState& st, int e1, int e2) {
 
 // Hits of a run land on scattered diagonals: their slots are requested from
 // memory some hits ahead so that the loads overlap.
-constexpr int PREFETCH_AHEAD = 16;
+constexpr int PREFETCH_AHEAD = 24;
 template <ScanKind K, class E>
 [[gnu::always_inline]] inline void PrefetchSlots(const HitView<E>& v, int d) {
   const int slot = SlotOf<K>(v, d);
