@@ -258,7 +258,8 @@ void FinishAlignment(TupleList* cell, tuple* first, tuple* last, tuple* prev, in
     T += l;
   }
   if (estimate_right) {
-    UngappedExtendRight(s1, end1v, W, s2, end2v, W, xdrop, r, end1v, end2v, a.scoring.vector_scores);
+    UngappedExtendRight(s1, end1v, W, s2, end2v, W, xdrop, r, end1v, end2v,
+                        a.scoring.vector_scores);
   } else {
     r = extend_right(a, last, &end1v, &end2v);
     T += r;

@@ -20,8 +20,9 @@ void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
 // way while it assembles the one before. diag_shift: as for ResolveOverlaps.
 // Always inlined: the compiler takes a function that only prefetches for one
 // without effect and drops the call.
-[[gnu::always_inline]] inline void PrefetchChainLetters(const tuple* first, const unsigned char* s1,
-                                 const unsigned char* s2, int diag_shift) {
+[[gnu::always_inline]] inline void PrefetchChainLetters(const tuple* first,
+                                                        const unsigned char* s1,
+                                                        const unsigned char* s2, int diag_shift) {
   const int end2 = first->pos, end1 = end2 - (first->diag - diag_shift);
   const int from1 = end1 - first->size - chain_span, from2 = end2 - first->size - chain_span;
   const int bytes = first->size + 2 * chain_span;

@@ -225,11 +225,12 @@ TEST_F(UngappedTest, FlatScoresAgreeWithThePlainLoop) {
     const int X = pick(1, 40);
     const int n1 = pick(20, 400);
     std::vector<unsigned char> s1(n1 + 1);
-    for (int i = 0; i < n1; i++) s1[i] = static_cast<unsigned char>(rng() % 8 == 0 ? pick(0, 31) : pick(0, 3));
+    for (int i = 0; i < n1; i++)
+      s1[i] = static_cast<unsigned char>(rng() % 8 == 0 ? pick(0, 31) : pick(0, 3));
     std::vector<unsigned char> s2;
     for (int i = 0; i < n1; i++) {
       const int r = pick(0, 99);
-      if (r < 3) continue;                                        // deletion
+      if (r < 3) continue;                                              // deletion
       if (r < 6) s2.push_back(static_cast<unsigned char>(pick(0, 3)));  // insertion
       s2.push_back(r < 25 ? static_cast<unsigned char>(pick(0, 3)) : s1[i]);
     }
@@ -251,7 +252,8 @@ TEST_F(UngappedTest, FlatScoresAgreeWithThePlainLoop) {
           UngappedExtendRight(a, p1, room1, b, p2, room2, X, best[form], q1[form], q2[form], with);
         } else {
           const int room1 = std::min(W, p1), room2 = std::min(W, p2);
-          UngappedExtendLeft(a, p1, room1, b, p2, room2, L2, X, best[form], q1[form], q2[form], with);
+          UngappedExtendLeft(a, p1, room1, b, p2, room2, L2, X, best[form], q1[form], q2[form],
+                             with);
         }
       }
       ASSERT_EQ(best[1], best[0]) << "trial " << trial << (right ? " right" : " left");
