@@ -304,8 +304,7 @@ void ReadyScanState(ScanState& st, ScanKind kind, const unsigned char* s1, int L
     ReadyCompactTable(&feature->diag_tables, (size_t)st.slots);
     st.pos = nullptr;
     st.pos16 = feature->diag_tables.pos16;
-    st.age_floor = st.cfg.rho + 1;
-    std::fill(st.pos16, st.pos16 + st.slots, (uint16_t)(0 - st.age_floor));
+    st.age_floor = st.cfg.rho + 1;  // filled by ResetDiagonals at each record's start
   } else {
     ReadyDiagTables(&feature->diag_tables, (size_t)st.slots);
     st.pos = feature->diag_tables.pos;
