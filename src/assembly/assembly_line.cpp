@@ -100,6 +100,7 @@ Feature* new_scratch() {
 
 void free_scratch(Feature* f) {
   std::free(f->buffer01);
+  std::free(f->tuple_pool->ready);
   std::free(f->tuple_pool);
   std::free(f->counters.MAcount);
   std::free(f);
@@ -162,9 +163,11 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
   f->reverse = owner->reverse;
   f->chunk1 = owner->chunk1;
   f->kernel_scores = owner->kernel_scores;  // read only
-  // The tuples dropped here belong to the owner's pool: they are gathered
-  // in the scratch pool's free list and go back with the results.
-  *f->tuple_pool = TuplePool{};
+  // The tuples dropped here belong to the owner's pool: the scratch pool
+  // lists them as they are released, and they go back with the results.
+  TuplePool* scratch = f->tuple_pool;
+  scratch->by_address = true;
+  scratch->nready = 0;
   HeldOutput held;
   // The chains two further on are asked for, and the letters of the next.
   const size_t n = job->chains.size();
@@ -201,11 +204,9 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
     }
   }
   f->held = nullptr;
-  // Listed here, where the tuples were just written, so that the owner
-  // takes them without reading them.
-  for (tuple* t = f->tuple_pool->free_tuples; t; t = t->next)
-    if (t->id != 0) job->released.push_back(t);
-  *f->tuple_pool = TuplePool{};
+  // By address, so that the owner takes them without reading them.
+  job->released.assign(scratch->ready, scratch->ready + scratch->nready);
+  scratch->nready = 0;
 }
 
 void run_job(AssemblyLine* line, ChainJob* job) {

@@ -33,6 +33,17 @@ void* carve(TuplePool* pool, size_t bytes, const char* variable, const char* fun
   return p;
 }
 
+// Room in `ready` for n more addresses.
+void reserve_ready(TuplePool* pool, size_t n) {
+  if (pool->nready + n <= pool->ready_room) return;
+  size_t room = pool->ready_room ? pool->ready_room : 1024;
+  while (room < pool->nready + n) room *= 2;
+  tuple** ready = static_cast<tuple**>(std::realloc(pool->ready, room * sizeof(tuple*)));
+  if (!ready) allocation_error("_tuple_tmp", "CreateTuple()");
+  pool->ready = ready;
+  pool->ready_room = room;
+}
+
 }  // namespace
 
 static_assert(sizeof(tuple) % 8 == 0 && sizeof(TupleList) % 8 == 0);
@@ -81,6 +92,14 @@ TupleList* PoolCell(TuplePool* pool) {
 
 void PoolReleaseTuples(TuplePool* pool, tuple* t) {
   if (!t) return;
+  if (pool->by_address) {
+    for (; t; t = t->next) {
+      if (t->id == 0) continue;
+      reserve_ready(pool, 1);
+      pool->ready[pool->nready++] = t;
+    }
+    return;
+  }
   tuple* last = t;
   while (last->next) last = last->next;
   last->next = pool->free_tuples;
@@ -95,14 +114,7 @@ void PoolReleaseList(TuplePool* pool, tuple* first, tuple* last) {
 
 void PoolReleaseArray(TuplePool* pool, tuple* const* tuples, size_t n) {
   if (n == 0) return;
-  if (pool->nready + n > pool->ready_room) {
-    size_t room = pool->ready_room ? pool->ready_room : 1024;
-    while (room < pool->nready + n) room *= 2;
-    tuple** ready = static_cast<tuple**>(std::realloc(pool->ready, room * sizeof(tuple*)));
-    if (!ready) allocation_error("_tuple_tmp", "CreateTuple()");
-    pool->ready = ready;
-    pool->ready_room = room;
-  }
+  reserve_ready(pool, n);
   std::memcpy(pool->ready + pool->nready, tuples, n * sizeof(tuple*));
   pool->nready += n;
 }

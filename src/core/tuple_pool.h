@@ -21,6 +21,10 @@ struct TuplePool {
   tuple** ready;
   size_t nready;
   size_t ready_room;
+  // Set: released tuples are listed in `ready` as they are walked, never
+  // linked (those from malloc are dropped), so a context that only gives
+  // tuples back hands them on without reading them again.
+  bool by_address;
 };
 
 // A tuple's id: its slab's index and its offset in 8-byte steps.
