@@ -125,9 +125,13 @@ KernelRows sweep_segments(const KernelSegment& s1, int len1, const KernelSegment
                       std::max(len1, len2), kernel_margin(scoring), D, floor, first_short,
                       scoring.gap_open, scoring.gap_extend};
   const KernelScores* scores = scoring.vector_scores;
-  if (scores && scores->ready && kernel_avx2_available() &&
-      kernel_avx2_fits(w, BUFFER01_SIZE + 1L))  // rows: a context's buffer01
-    return kernel_sweep_avx2(w, *scores, rows, bc);
+  constexpr long capacity = BUFFER01_SIZE + 1L;  // rows: a context's buffer01
+  if (scores && scores->ready) {
+    if (kernel_avx512_available() && kernel_avx512_fits(w, capacity))
+      return kernel_sweep_avx512(w, *scores, rows, bc);
+    if (kernel_avx2_available() && kernel_avx2_fits(w, capacity))
+      return kernel_sweep_avx2(w, *scores, rows, bc);
+  }
   return kernel_sweep_plain(w, scoring.matrix, rows, bc);
 }
 

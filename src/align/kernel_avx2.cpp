@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "align/kernel.h"
+#include "align/kernel_lanes.h"
 #include "align/kernel_sweep.h"
 
 // Helpers pass vectors by value, so they are always inlined into the
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr int MINF = KERNEL_MINUS_INFINITY;
-constexpr int LETTER_PAD = 64;   // bytes read past a segment copy's end
+using namespace kernel_lanes;
 
 template <int NV>
 struct Arm {
@@ -195,57 +196,30 @@ AVX2 void store(const Arm<NV>& a, int* out) {
   for (int m = 0; m < NV; ++m) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * m), a.v[m]);
 }
 
-// Copies the n letters of a segment in reading order to out[1 .. n], with
-// zeros after them for the lanes past the rectangle.
-AVX2_ENTRY void copy_letters(const KernelSegment& s, int n, unsigned char* out) {
-  out[0] = 0;
-  if (n > 0) {
-    const unsigned char* first = s.letter(1);
-    if (s.step > 0) {
-      std::memcpy(out + 1, first, static_cast<size_t>(n));
-    } else {
-      for (int i = 0; i < n; ++i) out[1 + i] = first[-i];
-    }
-  }
-  std::memset(out + 1 + n, 0, LETTER_PAD);
-}
-
 // One arm's initial rows: q = 0 current M, 1 previous M, 2 current I,
 // 3 previous I; lanes 0 .. last lie in the band, the others are dead.
 template <int NV>
 AVX2_ENTRY void initial_arm(Arm<NV>* rows, int last, int open, int ext) {
   int init[8 * NV];
   for (int q = 0; q < 4; ++q) {
-    for (int i = 0; i < 8 * NV; ++i) {
-      int x = MINF;
-      if (i <= last) {
-        if (q == 0 || q == 2) x = 0;
-        else if (q == 1) x = i == 0 ? 0 : MINF;
-        else x = i == 0 ? MINF : open + ext * (i - 1);
-      }
-      init[i] = x;
-    }
+    for (int i = 0; i < 8 * NV; ++i) init[i] = initial_lane(q, i, last, open, ext);
     for (int m = 0; m < NV; ++m)
       rows[q].v[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(init + 8 * m));
   }
 }
 
-// Writes the arms back to the four rows of the buffer in band order; after
-// an even number of exchanges the current rows are the first of each pair.
+// Writes the arms back to the four rows of the buffer in band order.
 template <int NVV, int NVU>
-AVX2_ENTRY void write_rows(int* buffer, int D, int c, int exchanges, const Arm<NVV>* V, const Arm<NVU>* U) {
+AVX2_ENTRY KernelRows write_arms(int* buffer, int D, int c, int exchanges, const Arm<NVV>* V,
+                                 const Arm<NVU>* U, bool finished) {
   int lanesV[4][8 * NVV], lanesU[4][8 * NVU];
   for (int q = 0; q < 4; ++q) {
     store(V[q], lanesV[q]);
     store(U[q], lanesU[q]);
   }
-  const int W = D + 1;
-  const int place[4] = {exchanges % 2, 1 - exchanges % 2, 2 + exchanges % 2, 3 - exchanges % 2};
-  for (int q = 0; q < 4; ++q) {
-    int* row = buffer + place[q] * W;
-    for (int k = 0; k < c; ++k) row[k] = lanesV[q][c - k];
-    for (int k = c; k <= D; ++k) row[k] = lanesU[q][k - c];
-  }
+  const int* const v[4] = {lanesV[0], lanesV[1], lanesV[2], lanesV[3]};
+  const int* const u[4] = {lanesU[0], lanesU[1], lanesU[2], lanesU[3]};
+  return write_rows(buffer, D, c, exchanges, v, u, finished);
 }
 
 // The lane of one arm whose cells pair a letter with itself, or -1.
@@ -300,24 +274,18 @@ template <int NVV, int NVU, bool ShortFirst, bool Track, class Table>
 AVX2_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Table* second, int* buffer,
                       KernelBest* bc) {
   const int c = w.c, D = w.D, F = w.floor, open = w.gap_open, ext = w.gap_extend;
-  const int W = D + 1;
-  unsigned char* shorter = reinterpret_cast<unsigned char*>(buffer + 4 * W);
-  unsigned char* longer = shorter + w.ns + 1 + LETTER_PAD;
-  copy_letters(w.shorter, w.ns, shorter);
-  copy_letters(w.longer, w.nl, longer);
+  const LetterCopies letters = copy_segments(w, buffer);
+  const unsigned char* shorter = letters.shorter;
+  const unsigned char* longer = letters.longer;
   // V pairs (short letter, long fixed letter), U pairs (short fixed, long
   // letter); a fixed letter of the first sequence reads its row of the
   // first-major table, one of the second sequence its row of the other.
   const Table* table_V = ShortFirst ? second : first;
   const Table* table_U = ShortFirst ? first : second;
-  // Self comparison: the cells pairing a letter with itself lie on one band
-  // index, at a fixed lane of one arm (of both for the corner).
-  const intptr_t gap = reinterpret_cast<intptr_t>(w.longer.seq + w.longer.origin) -
-                       reinterpret_cast<intptr_t>(w.shorter.seq + w.shorter.origin);
-  const long t = gap >= -D && gap <= D ? static_cast<long>(gap) * w.shorter.step : 2L * W;
-  const bool selfV = t >= 0 && t <= c, selfU = t <= 0 && -t <= D - c;
-  const Arm<NVV> self_maskV = self_lane<NVV>(selfV ? static_cast<int>(t) : -1);
-  const Arm<NVU> self_maskU = self_lane<NVU>(selfU ? static_cast<int>(-t) : -1);
+  const SelfLanes self = self_lanes(w);
+  const bool selfV = self.V >= 0, selfU = self.U >= 0;
+  const Arm<NVV> self_maskV = self_lane<NVV>(self.V);
+  const Arm<NVU> self_maskU = self_lane<NVU>(self.U);
   Arm<NVV> V[4];
   Arm<NVU> U[4];
   initial_arm(V, c, open, ext);
@@ -348,15 +316,7 @@ AVX2_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Tabl
         int mv[8 * NVV], mu[8 * NVU];
         store(V[0], mv);
         store(U[0], mu);
-        auto consider = [&](int value, int iS, int iL) {
-          if (value > *bc->best) {
-            *bc->best = value;
-            *bc->pos1 = bc->anchor1 + bc->step * (ShortFirst ? iS : iL);
-            *bc->pos2 = bc->anchor2 + bc->step * (ShortFirst ? iL : iS);
-          }
-        };
-        for (int i = rectV; i >= 1; --i) consider(mv[i], j + 1 + i, j + 1);
-        for (int i = 0; i <= rectU; ++i) consider(mu[i], j + 1, j + 1 + i);
+        track_best<ShortFirst>(mv, rectV, mu, rectU, j, bc);
       }
     }
     lenV = prune(V, lenV, F);
@@ -382,9 +342,7 @@ AVX2_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Tabl
     exchange(U[2], U[3]);
     ++exchanges;
   }
-  write_rows(buffer, D, c, exchanges, V, U);
-  const int prev = exchanges % 2 ? 0 : 1;  // physical row of the previous M
-  return KernelRows{buffer + prev * W, buffer + (2 + prev) * W, finished};
+  return write_arms(buffer, D, c, exchanges, V, U, finished);
 }
 
 template <int NVV, int NVU>
@@ -424,8 +382,7 @@ bool kernel_avx2_available() {
 
 bool kernel_avx2_fits(const KernelSweep& w, long capacity) {
   if (w.c < 1 || w.c > 15 || w.D < 2 * w.c || w.D - w.c > 31) return false;
-  const long bytes = 2L * LETTER_PAD + w.ns + w.nl + 2;
-  return 4L * (w.D + 1) + bytes / 4 + 1 <= capacity;
+  return letters_fit(w, capacity);
 }
 
 KernelRows kernel_sweep_avx2(const KernelSweep& w, const KernelScores& scores, int* buffer,

@@ -1,8 +1,9 @@
 // The sweep of the gapped kernel on plain values: the lattice, the band, the
 // scoring and the row buffer are all arguments (see kernel.h for the
-// lattice). Two implementations compute the same int32 cells: a plain one
-// and one that keeps the band in AVX2 registers, used when the processor
-// has AVX2 and the band's two arms fit in four registers each.
+// lattice). Three implementations compute the same int32 cells: a plain
+// one, one that keeps the band in AVX2 registers, used when the processor
+// has AVX2 and the band's two arms fit in four registers each, and one with
+// each arm in one AVX-512 register (arms of at most 16 lanes).
 #pragma once
 
 // Letter i (i >= 1) of a segment is seq[origin + step * i].
@@ -72,3 +73,7 @@ bool kernel_avx2_available();
 bool kernel_avx2_fits(const KernelSweep& w, long capacity);
 KernelRows kernel_sweep_avx2(const KernelSweep& w, const KernelScores& scores, int* buffer,
                              KernelBest* bc);
+bool kernel_avx512_available();
+bool kernel_avx512_fits(const KernelSweep& w, long capacity);
+KernelRows kernel_sweep_avx512(const KernelSweep& w, const KernelScores& scores, int* buffer,
+                               KernelBest* bc);

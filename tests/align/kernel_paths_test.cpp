@@ -1,6 +1,7 @@
-// The vector sweep of the gapped kernel against the plain one: over many
-// random calls both must leave the same int32 cells in the four rows, the
-// same result rows, the same give-up and the same best cell.
+// The vector sweeps of the gapped kernel (AVX2, and AVX-512 where the
+// processor has it) against the plain one: over many random calls each must
+// leave the same int32 cells in the four rows, the same result rows, the
+// same give-up and the same best cell.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,16 +44,21 @@ class KernelPaths : public ::testing::Test {
     wide.small = false;  // the same scores read from the int tables
   }
 
+  enum class Path { plain, avx2, avx512 };
+
   // Runs one path on a buffer holding `fill`, as a caller's earlier work.
-  Outcome run(const KernelScores* vector_scores, const KernelSweep& w, bool track, int fill) {
+  Outcome run(Path path, const KernelScores* vector_scores, const KernelSweep& w, bool track,
+              int fill) {
     std::vector<int> buffer(4 * (w.D + 1) + (w.ns + w.nl) / 4 + 200, fill);
     Outcome o{};
     o.best = 0;
     o.pos1 = o.pos2 = -7;
     KernelBest bc{&o.best, &o.pos1, &o.pos2, 1000, 2000, 1};
+    KernelBest* b = track ? &bc : nullptr;
     const KernelRows r =
-        vector_scores ? kernel_sweep_avx2(w, *vector_scores, buffer.data(), track ? &bc : nullptr)
-                    : kernel_sweep_plain(w, matrix.data(), buffer.data(), track ? &bc : nullptr);
+        path == Path::avx2     ? kernel_sweep_avx2(w, *vector_scores, buffer.data(), b)
+        : path == Path::avx512 ? kernel_sweep_avx512(w, *vector_scores, buffer.data(), b)
+                               : kernel_sweep_plain(w, matrix.data(), buffer.data(), b);
     o.rows.assign(buffer.begin(), buffer.begin() + 4 * (w.D + 1));
     o.m_offset = r.M - buffer.data();
     o.i_offset = r.I - buffer.data();
@@ -62,20 +68,28 @@ class KernelPaths : public ::testing::Test {
 
   void check(const KernelSweep& w, bool track, const char* what) {
     ASSERT_TRUE(kernel_avx2_fits(w, 1L << 20)) << what;
-    const Outcome a = run(nullptr, w, track, 12345);
-    for (const KernelScores* sc : {&scores, &wide}) {
-      const Outcome b = run(sc, w, track, MINF);
-      const auto where = ::testing::Message()
-                         << what << " c " << w.c << " D " << w.D << " ns " << w.ns << " nl "
-                         << w.nl << " floor " << w.floor << " short_first " << w.short_first
-                         << (sc->small ? " byte scores" : " int scores");
-      ASSERT_EQ(a.finished, b.finished) << where;
-      ASSERT_EQ(a.m_offset, b.m_offset) << where;
-      ASSERT_EQ(a.i_offset, b.i_offset) << where;
-      ASSERT_EQ(a.rows, b.rows) << where;
-      ASSERT_EQ(a.best, b.best) << where;
-      ASSERT_EQ(a.pos1, b.pos1) << where;
-      ASSERT_EQ(a.pos2, b.pos2) << where;
+    const Outcome a = run(Path::plain, nullptr, w, track, 12345);
+    std::vector<Path> paths{Path::avx2};
+    if (kernel_avx512_available() && kernel_avx512_fits(w, 1L << 20)) {
+      paths.push_back(Path::avx512);
+      ++wide_calls;
+    }
+    for (Path path : paths) {
+      for (const KernelScores* sc : {&scores, &wide}) {
+        const Outcome b = run(path, sc, w, track, MINF);
+        const auto where = ::testing::Message()
+                           << what << (path == Path::avx2 ? " AVX2" : " AVX-512") << " c " << w.c
+                           << " D " << w.D << " ns " << w.ns << " nl " << w.nl << " floor "
+                           << w.floor << " short_first " << w.short_first
+                           << (sc->small ? " byte scores" : " int scores");
+        ASSERT_EQ(a.finished, b.finished) << where;
+        ASSERT_EQ(a.m_offset, b.m_offset) << where;
+        ASSERT_EQ(a.i_offset, b.i_offset) << where;
+        ASSERT_EQ(a.rows, b.rows) << where;
+        ASSERT_EQ(a.best, b.best) << where;
+        ASSERT_EQ(a.pos1, b.pos1) << where;
+        ASSERT_EQ(a.pos2, b.pos2) << where;
+      }
     }
     ++calls;
     gave_up += !a.finished;
@@ -108,7 +122,7 @@ class KernelPaths : public ::testing::Test {
   std::vector<int> matrix_values;
   std::vector<int*> matrix;
   KernelScores scores, wide;
-  int calls = 0, gave_up = 0;
+  int calls = 0, gave_up = 0, wide_calls = 0;  // wide: also on the AVX-512 path
 };
 
 // Border sweeps (fixed far corner, band |len1 - len2| + 2c) for every pair
@@ -140,6 +154,9 @@ TEST_F(KernelPaths, EveryBandWidthGivesTheSameCells) {
   }
   EXPECT_GT(gave_up, calls / 10);  // the floors made a fair share give up
   EXPECT_LT(gave_up, calls * 9 / 10);
+  if (kernel_avx512_available()) {
+    EXPECT_GT(wide_calls, calls / 3);
+  }
 }
 
 // One letter array for both segments, with the cells that pair a letter
@@ -177,6 +194,19 @@ TEST_F(KernelPaths, WiderBandsStayOnThePlainPath) {
   w.nl = 23;
   w.D = 23 + 16;
   EXPECT_FALSE(kernel_avx2_fits(w, 4L * (w.D + 1)));  // no room for the letters
+  // AVX-512: each arm in one register of 16 lanes.
+  w.c = 15;
+  w.nl = 0;
+  w.D = 30;
+  EXPECT_TRUE(kernel_avx512_fits(w, 1L << 20));
+  w.D = 31;
+  EXPECT_FALSE(kernel_avx512_fits(w, 1L << 20));
+  EXPECT_TRUE(kernel_avx2_fits(w, 1L << 20));
+  w.c = 1;
+  w.D = 16;
+  EXPECT_TRUE(kernel_avx512_fits(w, 1L << 20));
+  w.D = 17;
+  EXPECT_FALSE(kernel_avx512_fits(w, 1L << 20));
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+// The sweep of the gapped kernel with each arm of the band in one AVX-512
+// register: the algorithm of kernel_avx2.cpp (its comment gives the arms,
+// the pairing of letters and the gap rule), with 16 lanes an arm, mask
+// registers for the lanes in play and lane shifts by valignd. It serves
+// bands whose arms have at most 16 lanes each; the cells are the same
+// int32 values as the plain sweep's.
+//
+// Every function here is compiled for AVX-512F and runs only after
+// kernel_avx512_available() said the processor has it.
+
+// GCC 12's AVX-512 intrinsics start their unmasked results from an
+// undefined vector, which -Wmaybe-uninitialized reports at every use (GCC
+// bug 105593); the headers' code is silenced here, before they are read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cstdint>
+
+#include "align/kernel.h"
+#include "align/kernel_lanes.h"
+#include "align/kernel_sweep.h"
+
+// Helpers pass vectors by value, so they are always inlined into the
+// entry functions.
+#define AVX512 __attribute__((target("avx512f"), always_inline)) inline
+#define AVX512_ENTRY __attribute__((target("avx512f")))
+
+namespace {
+
+using namespace kernel_lanes;
+using Lanes = __mmask16;
+constexpr int MINF = KERNEL_MINUS_INFINITY;
+
+// Lanes 0 .. last (none when last < 0).
+inline Lanes upto(int last) {
+  if (last < 0) return 0;
+  return last >= 15 ? Lanes{0xFFFF} : static_cast<Lanes>((2u << last) - 1);
+}
+
+AVX512 __m512i splat(int x) { return _mm512_set1_epi32(x); }
+
+// Lane i receives lane i - S; lanes below S receive arbitrary values.
+template <int S>
+AVX512 __m512i shift_out(__m512i a) {
+  return _mm512_alignr_epi32(a, a, 16 - S);
+}
+
+// Lane i receives lane i + 1; the last lane receives an arbitrary value.
+AVX512 __m512i shift_in(__m512i a) { return _mm512_alignr_epi32(a, a, 1); }
+
+// One step of the running maximum I[i] = max(I[i], I[i - S] + S * ext),
+// for lanes i >= S.
+template <int S>
+AVX512 __m512i scan_step(__m512i a, int ext) {
+  const __m512i s = _mm512_add_epi32(shift_out<S>(a), splat(S * ext));
+  return _mm512_mask_max_epi32(a, static_cast<Lanes>(0xFFFFu << S), a, s);
+}
+
+// I[i] = max(I[i], I[i - 1] + ext) over lanes 1 .. len, in log2 steps.
+AVX512 __m512i running_max(__m512i a, int len, int ext) {
+  if (len >= 1) a = scan_step<1>(a, ext);
+  if (len >= 2) a = scan_step<2>(a, ext);
+  if (len >= 4) a = scan_step<4>(a, ext);
+  if (len >= 8) a = scan_step<8>(a, ext);
+  return a;
+}
+
+// Scores of one arm's letters (lane i = letters[i]) against a fixed letter
+// whose 32 scores are `row`: two 16-entry byte shuffles chosen by bit 4 of
+// the letter code when every score fits in a byte, a gather otherwise.
+AVX512 __m512i arm_scores(const unsigned char* letters, const signed char* row) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+  const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters));
+  const __m128i s =
+      _mm_blendv_epi8(_mm_shuffle_epi8(lo, l), _mm_shuffle_epi8(hi, l), _mm_slli_epi16(l, 3));
+  return _mm512_cvtepi8_epi32(s);
+}
+
+AVX512 __m512i arm_scores(const unsigned char* letters, const int* row) {
+  const __m512i idx =
+      _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(letters)));
+  return _mm512_i32gather_epi32(idx, row, 4);
+}
+
+// One arm's rows: current M, previous M, current I, previous I.
+struct Arm {
+  __m512i Mc, Mp, Ic, Ip;
+};
+
+AVX512_ENTRY Arm initial_arm(int last, int open, int ext) {
+  int init[4][16];
+  for (int q = 0; q < 4; ++q)
+    for (int i = 0; i < 16; ++i) init[q][i] = initial_lane(q, i, last, open, ext);
+  return Arm{_mm512_loadu_si512(init[0]), _mm512_loadu_si512(init[1]),
+             _mm512_loadu_si512(init[2]), _mm512_loadu_si512(init[3])};
+}
+
+AVX512_ENTRY KernelRows write_arms(int* buffer, int D, int c, int exchanges, const Arm& V,
+                                   const Arm& U, bool finished) {
+  int lanesV[4][16], lanesU[4][16];
+  const __m512i* v[4] = {&V.Mc, &V.Mp, &V.Ic, &V.Ip};
+  const __m512i* u[4] = {&U.Mc, &U.Mp, &U.Ic, &U.Ip};
+  for (int q = 0; q < 4; ++q) {
+    _mm512_storeu_si512(lanesV[q], *v[q]);
+    _mm512_storeu_si512(lanesU[q], *u[q]);
+  }
+  const int* const rv[4] = {lanesV[0], lanesV[1], lanesV[2], lanesV[3]};
+  const int* const ru[4] = {lanesU[0], lanesU[1], lanesU[2], lanesU[3]};
+  return write_rows(buffer, D, c, exchanges, rv, ru, finished);
+}
+
+// Step j's M over one arm: lane i of the letters faces the fixed letter;
+// the lane pairing a letter with itself scores minus infinity; lanes `in`
+// (the rectangle) are written.
+template <class Row>
+AVX512 void pair_values(Arm& a, const unsigned char* letters, const Row* row, Lanes self,
+                        Lanes in) {
+  const __m512i s = _mm512_mask_mov_epi32(arm_scores(letters, row), self, splat(MINF));
+  a.Mc = _mm512_mask_mov_epi32(a.Mc, in, _mm512_add_epi32(s, _mm512_max_epi32(a.Mp, a.Ip)));
+}
+
+// Lanes 1 .. len of an arm after pruning: the live end moves towards the
+// corner over the lanes whose M is below the floor in both rows.
+AVX512 int prune(Arm& a, int len, int floor) {
+  const __m512i f = splat(floor - 1);
+  const uint32_t keep = (_mm512_cmpgt_epi32_mask(a.Mc, f) | _mm512_cmpgt_epi32_mask(a.Mp, f)) &
+                        ~1u & static_cast<uint32_t>((uint64_t{2} << len) - 1);
+  const int live = keep ? 31 - __builtin_clz(keep) : 0;
+  if (live != len) {
+    const Lanes in = upto(live);
+    const __m512i minf = splat(MINF);
+    a.Mc = _mm512_mask_mov_epi32(minf, in, a.Mc);
+    a.Mp = _mm512_mask_mov_epi32(minf, in, a.Mp);
+    a.Ic = _mm512_mask_mov_epi32(minf, in, a.Ic);
+    a.Ip = _mm512_mask_mov_epi32(minf, in, a.Ip);
+  }
+  return live;
+}
+
+// Gap values of one arm before the running maximum: A[i] from the previous
+// step's neighbour outwards and the current step's neighbour inwards; only
+// the latter at the live end. `outer` keeps the former.
+AVX512 __m512i gap_terms(const Arm& a, int len, int open, int ext, __m512i* outer) {
+  *outer = shift_in(_mm512_max_epi32(_mm512_add_epi32(a.Ip, splat(ext)),
+                                     _mm512_add_epi32(a.Mp, splat(open))));
+  const __m512i inner = _mm512_add_epi32(shift_out<1>(a.Mc), splat(open));
+  const __m512i both = _mm512_max_epi32(*outer, inner);
+  return len >= 1 ? _mm512_mask_mov_epi32(inner, upto(len - 1), both) : both;
+}
+
+AVX512 void next_step(Arm& a) {
+  const __m512i m = a.Mc, i = a.Ic;
+  a.Mc = a.Mp;
+  a.Mp = m;
+  a.Ic = a.Ip;
+  a.Ip = i;
+}
+
+template <bool ShortFirst, bool Track, class Table>
+AVX512_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Table* second,
+                              int* buffer, KernelBest* bc) {
+  const int c = w.c, D = w.D, F = w.floor, open = w.gap_open, ext = w.gap_extend;
+  const LetterCopies letters = copy_segments(w, buffer);
+  const unsigned char* shorter = letters.shorter;
+  const unsigned char* longer = letters.longer;
+  // V pairs (short letter, long fixed letter), U pairs (short fixed, long
+  // letter); a fixed letter of the first sequence reads its row of the
+  // first-major table, one of the second sequence its row of the other.
+  const Table* table_V = ShortFirst ? second : first;
+  const Table* table_U = ShortFirst ? first : second;
+  const SelfLanes self = self_lanes(w);
+  const Lanes selfV = self.V >= 0 ? static_cast<Lanes>(1u << self.V) : Lanes{0};
+  const Lanes selfU = self.U >= 0 ? static_cast<Lanes>(1u << self.U) : Lanes{0};
+  Arm V = initial_arm(c, open, ext), U = initial_arm(D - c, open, ext);
+  int lenV = c, lenU = D - c;  // last live lane of each arm
+  int exchanges = 0;
+  bool finished = true;
+  for (int j = 0; j < w.ns; ++j) {
+    // Invariant: lanes past lenV / lenU are dead in all four rows; Mp and
+    // Ip hold step j - 1; M is written only inside the rectangle.
+    const int rectV = std::min(lenV, w.ns - j - 1), rectU = std::min(lenU, w.nl - j - 1);
+    const Lanes inV = upto(rectV), inU = upto(rectU);
+    pair_values(V, shorter + j + 1, table_V + 32 * longer[j + 1], selfV, inV);
+    pair_values(U, longer + j + 1, table_U + 32 * shorter[j + 1], selfU, inU);
+    if constexpr (Track) {
+      const __m512i b = splat(*bc->best);
+      if (_mm512_mask_cmpgt_epi32_mask(inV, V.Mc, b) | _mm512_mask_cmpgt_epi32_mask(inU, U.Mc, b)) {
+        int mv[16], mu[16];
+        _mm512_storeu_si512(mv, V.Mc);
+        _mm512_storeu_si512(mu, U.Mc);
+        track_best<ShortFirst>(mv, rectV, mu, rectU, j, bc);
+      }
+    }
+    lenV = prune(V, lenV, F);
+    lenU = prune(U, lenU, F);
+    if (lenV == 0 && lenU == 0) {
+      finished = false;
+      break;
+    }
+    __m512i outerV, outerU;
+    __m512i aV = gap_terms(V, lenV, open, ext, &outerV);
+    __m512i aU = gap_terms(U, lenU, open, ext, &outerU);
+    // The corner takes the gap neighbours of the previous step on both arms.
+    const __m512i corner = _mm512_max_epi32(outerV, outerU);
+    aV = running_max(_mm512_mask_mov_epi32(aV, 1, corner), lenV, ext);
+    aU = running_max(_mm512_mask_mov_epi32(aU, 1, corner), lenU, ext);
+    V.Ic = _mm512_mask_mov_epi32(V.Ic, upto(lenV), aV);
+    U.Ic = _mm512_mask_mov_epi32(U.Ic, upto(lenU), aU);
+    next_step(V);
+    next_step(U);
+    ++exchanges;
+  }
+  return write_arms(buffer, D, c, exchanges, V, U, finished);
+}
+
+}  // namespace
+
+bool kernel_avx512_available() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+bool kernel_avx512_fits(const KernelSweep& w, long capacity) {
+  if (w.c < 1 || w.c > 15 || w.D < 2 * w.c || w.D - w.c > 15) return false;
+  return letters_fit(w, capacity);
+}
+
+KernelRows kernel_sweep_avx512(const KernelSweep& w, const KernelScores& sc, int* buffer,
+                               KernelBest* bc) {
+  if (sc.small) {
+    if (w.short_first)
+      return bc ? sweep<true, true>(w, sc.first8, sc.second8, buffer, bc)
+                : sweep<true, false>(w, sc.first8, sc.second8, buffer, bc);
+    return bc ? sweep<false, true>(w, sc.first8, sc.second8, buffer, bc)
+              : sweep<false, false>(w, sc.first8, sc.second8, buffer, bc);
+  }
+  if (w.short_first)
+    return bc ? sweep<true, true>(w, sc.first, sc.second, buffer, bc)
+              : sweep<true, false>(w, sc.first, sc.second, buffer, bc);
+  return bc ? sweep<false, true>(w, sc.first, sc.second, buffer, bc)
+            : sweep<false, false>(w, sc.first, sc.second, buffer, bc);
+}
