@@ -91,12 +91,17 @@ struct Arm {
   __m512i Mc, Mp, Ic, Ip;
 };
 
-AVX512_ENTRY Arm initial_arm(int last, int open, int ext) {
-  int init[4][16];
-  for (int q = 0; q < 4; ++q)
-    for (int i = 0; i < 16; ++i) init[q][i] = initial_lane(q, i, last, open, ext);
-  return Arm{_mm512_loadu_si512(init[0]), _mm512_loadu_si512(init[1]),
-             _mm512_loadu_si512(init[2]), _mm512_loadu_si512(init[3])};
+// The rows before the first step, for an arm whose lanes 0 .. last lie in
+// the band (the values of initial_lane).
+AVX512 Arm initial_arm(int last, int open, int ext) {
+  const Lanes in = upto(last), corner = in & 1, out = in & ~1;
+  const __m512i minf = splat(MINF), zero = _mm512_setzero_si512();
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // open + ext * (i - 1) on the arm's lanes past the corner
+  const __m512i gaps = _mm512_add_epi32(_mm512_mullo_epi32(lane, splat(ext)), splat(open - ext));
+  const __m512i M = _mm512_mask_mov_epi32(minf, in, zero);
+  return Arm{M, _mm512_mask_mov_epi32(minf, corner, zero), M,
+             _mm512_mask_mov_epi32(minf, out, gaps)};
 }
 
 AVX512_ENTRY KernelRows write_arms(int* buffer, int D, int c, int exchanges, const Arm& V,

@@ -70,19 +70,24 @@ struct EndExtension {
 // pair r, so a round's lanes are each shift's exact run until a shift, in
 // the order of the runs, improves r; the shifts after it are run again from
 // the new r. Needs every shift's first pair inside the record and the room
-// the callers give: all second-sequence letters of the window are read.
+// the callers give: the shifts' second-sequence letters are read.
 template <int Step>
 static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* flat8) {
   constexpr int restart = Step < 0 ? 1 : 0;
   const int n = 2 * delta;  // the shifts after 0
-  // Second-sequence letters p2 + Step * k + (j - delta) for every pair k
-  // and lane j, copied with zeros after them for the lanes beyond 2 delta.
+  // Lane j of pair k reads the second-sequence letter p2 + Step * k + (j -
+  // delta). The AVX-512 lanes read them in place under a mask; for the AVX2
+  // ones they are copied, with zeros after them for the lanes beyond 2 delta.
+  const bool masked = ungapped_avx512_available();
+  const unsigned char* window = e.s2 + e.p2 - delta;
   unsigned char letters[LANE_LETTERS];
-  const int count = e.Lmax + 2 * delta - restart;
-  const int lo = Step > 0 ? e.p2 - delta : e.p2 - (e.Lmax - 1) - delta;
-  std::memcpy(letters, e.s2 + lo, count);
-  std::memset(letters + count, 0, 32);
-  const unsigned char* window = letters + (e.p2 - delta - lo);
+  if (!masked) {
+    const int count = e.Lmax + 2 * delta - restart;
+    const int lo = Step > 0 ? e.p2 - delta : e.p2 - (e.Lmax - 1) - delta;
+    std::memcpy(letters, e.s2 + lo, count);
+    std::memset(letters + count, 0, 32);
+    window = letters + (e.p2 - delta - lo);
+  }
   unsigned self = 0;  // lanes whose letters face themselves: they stop at once
   for (int j = 0; j <= n; j++)
     if (e.s1 + e.p1 == e.s2 + e.p2 + (j - delta)) self |= 1u << j;
@@ -102,8 +107,11 @@ static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* fl
       best[j] = r.best;
       best_k[j] = -1;
     }
-    const unsigned reached = ungapped_lanes_avx2(e.s1 + e.p1, Step, window, k0, e.Lmax, e.X,
-                                                 flat8, live, start, best, best_k);
+    const unsigned reached =
+        masked ? ungapped_lanes_avx512(e.s1 + e.p1, Step, window, k0, e.Lmax, e.X, flat8, live,
+                                       start, best, best_k)
+               : ungapped_lanes_avx2(e.s1 + e.p1, Step, window, k0, e.Lmax, e.X, flat8, live,
+                                     start, best, best_k);
     bool again = false;
     for (; q < n && !again; q++) {
       const int sh = q % 2 == 0 ? q / 2 + 1 : -(q / 2 + 1), j = delta + Step * sh;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "align/kernel_sweep.h"
+#include "align/ungapped_vector.h"
 #include "core/config.h"
 #include "support/common_fixture.h"
 
@@ -262,6 +263,51 @@ TEST_F(UngappedTest, FlatScoresAgreeWithThePlainLoop) {
     }
     const int n = std::min(n1 - p1, L2 - p2);
     ASSERT_EQ(UngappedScore(a, p1, b, p2, n, &scores), UngappedScore(a, p1, b, p2, n));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The AVX-512 lanes against the AVX2 ones (the extensions above take the
+// former where the processor has it): random letters and scores, lanes in
+// and out of play, starts above and below the floor, both directions.
+TEST(UngappedLanes, BothVectorFormsAgree) {
+  if (!ungapped_avx2_available() || !ungapped_avx512_available())
+    GTEST_SKIP() << "needs both AVX2 and AVX-512";
+  std::mt19937 rng(1225);
+  auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+  std::vector<signed char> flat8(32 * 32);
+  std::vector<unsigned char> a(700), letters(700);
+  for (int trial = 0; trial < 4000; trial++) {
+    for (signed char& x : flat8) x = static_cast<signed char>(pick(-12, 4));
+    for (int i = 0; i < 32; i++) flat8[i * 32 + i] = static_cast<signed char>(pick(1, 9));
+    for (unsigned char& x : a) x = static_cast<unsigned char>(pick(0, 3) + 4 * (pick(0, 9) == 0));
+    for (unsigned char& x : letters) x = static_cast<unsigned char>(pick(0, 31));
+    const int step = trial % 2 ? 1 : -1;
+    const int k = pick(0, 5), end = k + pick(0, 250);
+    const int X = pick(1, 40);
+    const unsigned live = static_cast<unsigned>(rng()) & 0x7FFF;
+    int start[16], best[2][16], best_k[2][16];
+    for (int j = 0; j < 16; j++) {
+      start[j] = pick(-X - 3, 30);
+      best[0][j] = best[1][j] = pick(-5, 40);
+      best_k[0][j] = best_k[1][j] = -1;
+    }
+    // Both read a[step * k] and window[step * k + j] for j < 16.
+    const unsigned char* first = a.data() + 340;
+    const unsigned char* window = letters.data() + 340;
+    const unsigned r2 = ungapped_lanes_avx2(first, step, window, k, end, X, flat8.data(), live,
+                                            start, best[0], best_k[0]);
+    const unsigned r5 = ungapped_lanes_avx512(first, step, window, k, end, X, flat8.data(), live,
+                                              start, best[1], best_k[1]);
+    ASSERT_EQ(r2, r5) << "trial " << trial;
+    for (int j = 0; j < 16; j++) {
+      if (!(live >> j & 1)) continue;  // lanes out of play: nothing is promised
+      ASSERT_EQ(best[0][j], best[1][j]) << "trial " << trial << " lane " << j;
+      ASSERT_EQ(best_k[0][j], best_k[1][j]) << "trial " << trial << " lane " << j;
+    }
   }
 }
 

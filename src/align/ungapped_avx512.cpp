@@ -1,0 +1,69 @@
+// The shifted runs of an ungapped end extension with all 16 lanes in one
+// AVX-512 register: the loop of ungapped_avx2.cpp (its comment tells why
+// lanes), with mask registers for the lanes that have fallen and masked
+// loads, so that a lane reads its letters only while it runs.
+//
+// Every function here is compiled for AVX-512 (F, BW, VL) and runs only
+// after ungapped_avx512_available() said the processor has it.
+
+// GCC 12's AVX-512 intrinsics start their unmasked results from an
+// undefined vector, which -Wmaybe-uninitialized reports at every use (GCC
+// bug 105593); the headers' code is silenced here, before they are read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+#include "align/ungapped_vector.h"
+
+#define AVX512_ENTRY __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+bool ungapped_avx512_available() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl");
+  return has;
+}
+
+// Invariant of the step loop: sum holds each lane's score before pair k,
+// top its best, at the pair of that best (-1: none yet), and `out` has the
+// lanes that have fallen or do not run.
+AVX512_ENTRY unsigned ungapped_lanes_avx512(const unsigned char* a, int step,
+                                            const unsigned char* window, int k, int end, int X,
+                                            const signed char* flat8, unsigned live,
+                                            const int* start, int* best, int* best_k) {
+  const __m512i floor = _mm512_set1_epi32(-X), one = _mm512_set1_epi32(1);
+  const __mmask16 runs = static_cast<__mmask16>(live);
+  __m512i sum = _mm512_loadu_si512(start), top = _mm512_loadu_si512(best);
+  __m512i at = _mm512_set1_epi32(-1), kv = _mm512_set1_epi32(k);
+  __mmask16 out = static_cast<__mmask16>(~live);
+  bool all_out = false;
+  for (; k < end; k++) {
+    const signed char* row = flat8 + 32 * a[step * k];
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+    const __m128i l = _mm_maskz_loadu_epi8(runs, window + step * k);
+    // Bit 4 of the letter picks the row's half; the shuffles read bits 0-3.
+    const __m128i sc = _mm_blendv_epi8(_mm_shuffle_epi8(lo, l), _mm_shuffle_epi8(hi, l),
+                                       _mm_slli_epi16(l, 3));
+    sum = _mm512_add_epi32(sum, _mm512_cvtepi8_epi32(sc));
+    out = _kor_mask16(out, _mm512_cmpgt_epi32_mask(floor, sum));
+    // The best as a maximum, so that it waits on nothing but itself from
+    // one pair to the next; its pair moves where the sum is strictly above.
+    const __mmask16 running = _knot_mask16(out);
+    const __mmask16 up = _mm512_mask_cmpgt_epi32_mask(running, sum, top);
+    top = _mm512_mask_max_epi32(top, running, top, sum);
+    at = _mm512_mask_mov_epi32(at, up, kv);
+    if (_kortestc_mask16_u8(out, out)) {
+      all_out = true;
+      break;
+    }
+    kv = _mm512_add_epi32(kv, one);
+  }
+  _mm512_storeu_si512(best, top);
+  alignas(64) int reached_at[16];
+  _mm512_storeu_si512(reached_at, at);
+  for (int j = 0; j < 16; j++)
+    if (reached_at[j] >= 0) best_k[j] = reached_at[j];
+  if (all_out) return 0;
+  return ~static_cast<unsigned>(out) & 0xFFFF;
+}
