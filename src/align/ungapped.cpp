@@ -65,19 +65,20 @@ struct EndExtension {
   int X;
 };
 
-// The shifts after 0, their runs side by side in vector lanes: lane j holds
-// shift Step * (j - delta). All lanes of a round start from the same best
-// pair r, so a round's lanes are each shift's exact run until a shift, in
-// the order of the runs, improves r; the shifts after it are run again from
-// the new r. Needs every shift's first pair inside the record and the room
-// the callers give: the shifts' second-sequence letters are read.
+// The shifts after 0, their runs side by side in vector lanes: lane i
+// holds the i-th shift in the order of the runs (1, -1, 2, -2, ...). All
+// lanes of a round start from the same best pair r, so a round's lanes are
+// each shift's exact run until a shift improves r; the shifts after it are
+// run again from the new r. Needs every shift's first pair inside the record
+// and the room the callers give: the shifts' second-sequence letters are read.
 template <int Step>
 static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* flat8) {
   constexpr int restart = Step < 0 ? 1 : 0;
   const int n = 2 * delta;  // the shifts after 0
-  // Lane j of pair k reads the second-sequence letter p2 + Step * k + (j -
-  // delta). The AVX-512 lanes read them in place under a mask; for the AVX2
-  // ones they are copied, with zeros after them for the lanes beyond 2 delta.
+  // Byte j of the window at pair k is the second-sequence letter p2 + Step *
+  // k + (j - delta); lane i reads byte delta + Step * (its shift). The
+  // AVX-512 lanes read the window in place under a mask; for the AVX2 ones
+  // it is copied, with zeros after it.
   const bool masked = ungapped_avx512_available();
   const unsigned char* window = e.s2 + e.p2 - delta;
   unsigned char letters[LANE_LETTERS];
@@ -88,39 +89,43 @@ static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* fl
     std::memset(letters + count, 0, 32);
     window = letters + (e.p2 - delta - lo);
   }
-  unsigned self = 0;  // lanes whose letters face themselves: they stop at once
-  for (int j = 0; j <= n; j++)
-    if (e.s1 + e.p1 == e.s2 + e.p2 + (j - delta)) self |= 1u << j;
-  alignas(32) int start[16], best[16], best_k[16];
-  int q = 0;  // the next shift to settle, in the order of NextShift
+  alignas(16) unsigned char order[16] = {};
+  int shift[16] = {};
+  for (int i = 0; i < n; i++) {
+    shift[i] = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1);
+    order[i] = static_cast<unsigned char>(delta + Step * shift[i]);
+  }
+  // A lane whose letters face themselves (a self comparison) stops at once.
+  unsigned self = 0;
+  const intptr_t facing = reinterpret_cast<intptr_t>(e.s1 + e.p1) -
+                          reinterpret_cast<intptr_t>(e.s2 + e.p2);
+  if (facing != 0 && facing >= -delta && facing <= delta) {
+    const int sh = static_cast<int>(facing) * Step;  // the shift that faces itself
+    self = 1u << (sh > 0 ? 2 * sh - 2 : -2 * sh - 1);
+  }
+  const unsigned all = (1u << n) - 1;
+  alignas(64) int start[16], best[16], best_k[16];
+  int q = 0;  // the next shift to settle, in the order of the runs
   while (q < n) {
     const int k0 = r.k + restart;
     if (k0 >= e.Lmax) break;  // that run would not start: the extension ends
-    unsigned live = 0;
-    for (int i = q; i < n; i++) {
-      const int sh = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1), j = delta + Step * sh;
-      live |= 1u << j;
-      start[j] = r.best + Parameters.gap_open + std::abs(sh - r.sh) * Parameters.gap_extend;
-    }
-    live &= ~self;
-    for (int j = 0; j < 16; j++) {
-      best[j] = r.best;
-      best_k[j] = -1;
-    }
+    const unsigned live = all & ~((1u << q) - 1) & ~self;
+    for (int i = q; i < n; i++)
+      start[i] = r.best + Parameters.gap_open + std::abs(shift[i] - r.sh) * Parameters.gap_extend;
     const unsigned reached =
-        masked ? ungapped_lanes_avx512(e.s1 + e.p1, Step, window, k0, e.Lmax, e.X, flat8, live,
-                                       start, best, best_k)
-               : ungapped_lanes_avx2(e.s1 + e.p1, Step, window, k0, e.Lmax, e.X, flat8, live,
-                                     start, best, best_k);
-    bool again = false;
-    for (; q < n && !again; q++) {
-      const int sh = q % 2 == 0 ? q / 2 + 1 : -(q / 2 + 1), j = delta + Step * sh;
-      if (best_k[j] >= 0) {
-        r = Reach{best[j], best_k[j], sh};
-        again = true;
-      }
-      if (reached >> j & 1) return r;
-    }
+        masked ? ungapped_lanes_avx512(e.s1 + e.p1, Step, window, order, k0, e.Lmax, e.X, flat8,
+                                       live, start, r.best, best, best_k)
+               : ungapped_lanes_avx2(e.s1 + e.p1, Step, window, order, k0, e.Lmax, e.X, flat8,
+                                     live, start, r.best, best, best_k);
+    // The first shift from q on that improved r or reached the room.
+    unsigned improved = 0;
+    for (int i = q; i < n; i++) improved |= unsigned{best_k[i] >= 0} << i;
+    const unsigned settles = (improved | reached) & ~((1u << q) - 1);
+    if (settles == 0) break;
+    const int i = __builtin_ctz(settles);
+    if (improved >> i & 1) r = Reach{best[i], best_k[i], shift[i]};
+    if (reached >> i & 1) return r;
+    q = i + 1;
   }
   return r;
 }

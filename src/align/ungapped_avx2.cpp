@@ -44,12 +44,14 @@ bool ungapped_avx2_available() {
 // pair k, top0/top1 its best, at0/at1 the pair of that best (-1: none yet),
 // and out0/out1 are all ones in the lanes that have fallen or do not run.
 AVX2_ENTRY unsigned ungapped_lanes_avx2(const unsigned char* a, int step,
-                                        const unsigned char* window, int k, int end, int X,
-                                        const signed char* flat8, unsigned live, const int* start,
-                                        int* best, int* best_k) {
+                                        const unsigned char* window, const unsigned char* order,
+                                        int k, int end, int X, const signed char* flat8,
+                                        unsigned live, const int* start, int from, int* best,
+                                        int* best_k) {
   const __m256i floor = _mm256_set1_epi32(-X), one = _mm256_set1_epi32(1);
+  const __m128i lanes_order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(order));
   __m256i sum0 = load8(start), sum1 = load8(start + 8);
-  __m256i top0 = load8(best), top1 = load8(best + 8);
+  __m256i top0 = _mm256_set1_epi32(from), top1 = top0;
   __m256i at0 = _mm256_set1_epi32(-1), at1 = at0;
   __m256i out0 = _mm256_xor_si256(lane_mask(live), _mm256_set1_epi32(-1));
   __m256i out1 = _mm256_xor_si256(lane_mask(live >> 8), _mm256_set1_epi32(-1));
@@ -59,7 +61,8 @@ AVX2_ENTRY unsigned ungapped_lanes_avx2(const unsigned char* a, int step,
     const signed char* row = flat8 + 32 * a[step * k];
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + step * k));
+    const __m128i l = _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + step * k)), lanes_order);
     // Bit 4 of the letter picks the row's half; the shuffles read bits 0-3.
     const __m128i sc = _mm_blendv_epi8(_mm_shuffle_epi8(lo, l), _mm_shuffle_epi8(hi, l),
                                        _mm_slli_epi16(l, 3));
@@ -81,11 +84,8 @@ AVX2_ENTRY unsigned ungapped_lanes_avx2(const unsigned char* a, int step,
   }
   store8(best, top0);
   store8(best + 8, top1);
-  alignas(32) int at[16];
-  store8(at, at0);
-  store8(at + 8, at1);
-  for (int j = 0; j < 16; j++)
-    if (at[j] >= 0) best_k[j] = at[j];
+  store8(best_k, at0);
+  store8(best_k + 8, at1);
   if (all_out) return 0;
   return (~lanes(out0) & 0xFF) | (~lanes(out1) & 0xFF) << 8;
 }

@@ -28,12 +28,16 @@ bool ungapped_avx512_available() {
 // top its best, at the pair of that best (-1: none yet), and `out` has the
 // lanes that have fallen or do not run.
 AVX512_ENTRY unsigned ungapped_lanes_avx512(const unsigned char* a, int step,
-                                            const unsigned char* window, int k, int end, int X,
+                                            const unsigned char* window,
+                                            const unsigned char* order, int k, int end, int X,
                                             const signed char* flat8, unsigned live,
-                                            const int* start, int* best, int* best_k) {
+                                            const int* start, int from, int* best, int* best_k) {
   const __m512i floor = _mm512_set1_epi32(-X), one = _mm512_set1_epi32(1);
-  const __mmask16 runs = static_cast<__mmask16>(live);
-  __m512i sum = _mm512_loadu_si512(start), top = _mm512_loadu_si512(best);
+  const __m128i lanes_order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(order));
+  __mmask16 read = 0;  // the window bytes the live lanes read
+  for (int i = 0; i < 16; i++)
+    if (live >> i & 1) read |= static_cast<__mmask16>(1u << (order[i] & 15));
+  __m512i sum = _mm512_loadu_si512(start), top = _mm512_set1_epi32(from);
   __m512i at = _mm512_set1_epi32(-1), kv = _mm512_set1_epi32(k);
   __mmask16 out = static_cast<__mmask16>(~live);
   bool all_out = false;
@@ -41,7 +45,7 @@ AVX512_ENTRY unsigned ungapped_lanes_avx512(const unsigned char* a, int step,
     const signed char* row = flat8 + 32 * a[step * k];
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
-    const __m128i l = _mm_maskz_loadu_epi8(runs, window + step * k);
+    const __m128i l = _mm_shuffle_epi8(_mm_maskz_loadu_epi8(read, window + step * k), lanes_order);
     // Bit 4 of the letter picks the row's half; the shuffles read bits 0-3.
     const __m128i sc = _mm_blendv_epi8(_mm_shuffle_epi8(lo, l), _mm_shuffle_epi8(hi, l),
                                        _mm_slli_epi16(l, 3));
@@ -60,10 +64,7 @@ AVX512_ENTRY unsigned ungapped_lanes_avx512(const unsigned char* a, int step,
     kv = _mm512_add_epi32(kv, one);
   }
   _mm512_storeu_si512(best, top);
-  alignas(64) int reached_at[16];
-  _mm512_storeu_si512(reached_at, at);
-  for (int j = 0; j < 16; j++)
-    if (reached_at[j] >= 0) best_k[j] = reached_at[j];
+  _mm512_storeu_si512(best_k, at);
   if (all_out) return 0;
   return ~static_cast<unsigned>(out) & 0xFFFF;
 }

@@ -105,7 +105,11 @@ bool IsLowComplexityKey(uint64_t key, const char* pattern, int span, int bitweig
   // `bases` and bit b & 1 of `parity`.
   const int most = bitweight > 15 ? 2 : 1;
   for (unsigned choice = 1; choice < 16; choice++) {
-    if (std::popcount(choice) > most) continue;
+    // More than `most` bases: some set bit is left once the lowest `most`
+    // are cleared (without popcount, a library call on plain x86-64).
+    unsigned rest = choice & (choice - 1);
+    if (most == 2) rest &= rest - 1;
+    if (rest != 0) continue;
     unsigned covered_parity = 0;
     for (int b = 0; b < 4; b++)
       if (choice >> b & 1) covered_parity |= 1u << (b & 1);

@@ -377,9 +377,19 @@ inline const int64_t* AdvanceKeyPipeline(KeyPipeline& kp, const ScanState& st, i
     for (int p = 0; p < KEY_LEAD; p++) ComputeAhead(kp, st, p);
   }
   ComputeAhead(kp, st, scan_pos + KEY_LEAD);
+  // The runs of the windows half way there: every line of each, up to
+  // RUN_LINES (their slots are asked for as they are read).
+  constexpr int RUN_LINES = 4;
   const int64_t* mid = kp.key[(scan_pos + KEY_LEAD / 2) & (KEY_RING - 1)];
-  for (int s = 0; s < st.cfg.seeds.nbseeds; s++)
-    if (mid[s] >= 0) __builtin_prefetch(&st.index[s].listcompress[st.index[s].first[mid[s]]], 0, 0);
+  for (int s = 0; s < st.cfg.seeds.nbseeds; s++) {
+    if (mid[s] < 0) continue;
+    const KeyList& index = st.index[s];
+    const int* run = index.listcompress + index.first[mid[s]];
+    const int* end = index.listcompress + index.first[mid[s] + 1];
+    const uintptr_t line = reinterpret_cast<uintptr_t>(run) & ~uintptr_t{63};
+    for (int i = 0; i < RUN_LINES && line + 64 * i < reinterpret_cast<uintptr_t>(end); i++)
+      __builtin_prefetch(reinterpret_cast<const void*>(line + 64 * i), 0, 0);
+  }
   return kp.key[scan_pos & (KEY_RING - 1)];
 }
 

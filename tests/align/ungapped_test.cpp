@@ -289,22 +289,20 @@ TEST(UngappedLanes, BothVectorFormsAgree) {
     const int k = pick(0, 5), end = k + pick(0, 250);
     const int X = pick(1, 40);
     const unsigned live = static_cast<unsigned>(rng()) & 0x7FFF;
+    unsigned char order[16];
+    for (unsigned char& x : order) x = static_cast<unsigned char>(pick(0, 15));
+    const int from = pick(-5, 40);
     int start[16], best[2][16], best_k[2][16];
-    for (int j = 0; j < 16; j++) {
-      start[j] = pick(-X - 3, 30);
-      best[0][j] = best[1][j] = pick(-5, 40);
-      best_k[0][j] = best_k[1][j] = -1;
-    }
+    for (int j = 0; j < 16; j++) start[j] = pick(-X - 3, 30);
     // Both read a[step * k] and window[step * k + j] for j < 16.
     const unsigned char* first = a.data() + 340;
     const unsigned char* window = letters.data() + 340;
-    const unsigned r2 = ungapped_lanes_avx2(first, step, window, k, end, X, flat8.data(), live,
-                                            start, best[0], best_k[0]);
-    const unsigned r5 = ungapped_lanes_avx512(first, step, window, k, end, X, flat8.data(), live,
-                                              start, best[1], best_k[1]);
+    const unsigned r2 = ungapped_lanes_avx2(first, step, window, order, k, end, X, flat8.data(),
+                                            live, start, from, best[0], best_k[0]);
+    const unsigned r5 = ungapped_lanes_avx512(first, step, window, order, k, end, X,
+                                              flat8.data(), live, start, from, best[1], best_k[1]);
     ASSERT_EQ(r2, r5) << "trial " << trial;
     for (int j = 0; j < 16; j++) {
-      if (!(live >> j & 1)) continue;  // lanes out of play: nothing is promised
       ASSERT_EQ(best[0][j], best[1][j]) << "trial " << trial << " lane " << j;
       ASSERT_EQ(best_k[0][j], best_k[1][j]) << "trial " << trial << " lane " << j;
     }
