@@ -51,21 +51,19 @@ AVX512 __m512i shift_out(__m512i a) {
 // Lane i receives lane i + 1; the last lane receives an arbitrary value.
 AVX512 __m512i shift_in(__m512i a) { return _mm512_alignr_epi32(a, a, 1); }
 
-// One step of the running maximum I[i] = max(I[i], I[i - S] + S * ext),
-// for lanes i >= S.
-template <int S>
-AVX512 __m512i scan_step(__m512i a, int ext) {
-  const __m512i s = _mm512_add_epi32(shift_out<S>(a), splat(S * ext));
-  return _mm512_mask_max_epi32(a, static_cast<Lanes>(0xFFFFu << S), a, s);
-}
-
-// I[i] = max(I[i], I[i - 1] + ext) over lanes 1 .. len, in log2 steps.
-AVX512 __m512i running_max(__m512i a, int len, int ext) {
-  if (len >= 1) a = scan_step<1>(a, ext);
-  if (len >= 2) a = scan_step<2>(a, ext);
-  if (len >= 4) a = scan_step<4>(a, ext);
-  if (len >= 8) a = scan_step<8>(a, ext);
-  return a;
+// I[i] = max(I[i], I[i - 1] + ext) over lanes 1 .. len: I[i] is the largest
+// A[m] + (i - m) ext over m <= i, so the running maximum is taken of
+// A[m] - m ext, in log2 steps of lane shifts that bring minus infinity into
+// the low lanes, and i ext is added back (exact in int32: |A| stays below
+// 2^31 - 16 |ext| on the live lanes, as the plain sweep's values do).
+AVX512 __m512i running_max(__m512i a, int len, __m512i ramp) {
+  const __m512i minf = splat(MINF);
+  __m512i b = _mm512_sub_epi32(a, ramp);
+  if (len >= 1) b = _mm512_max_epi32(b, _mm512_alignr_epi32(b, minf, 15));
+  if (len >= 2) b = _mm512_max_epi32(b, _mm512_alignr_epi32(b, minf, 14));
+  if (len >= 4) b = _mm512_max_epi32(b, _mm512_alignr_epi32(b, minf, 12));
+  if (len >= 8) b = _mm512_max_epi32(b, _mm512_alignr_epi32(b, minf, 8));
+  return _mm512_add_epi32(b, ramp);
 }
 
 // Scores of one arm's letters (lane i = letters[i]) against a fixed letter
@@ -181,6 +179,8 @@ AVX512_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Ta
   const Lanes selfV = self.V >= 0 ? static_cast<Lanes>(1u << self.V) : Lanes{0};
   const Lanes selfU = self.U >= 0 ? static_cast<Lanes>(1u << self.U) : Lanes{0};
   Arm V = initial_arm(c, open, ext), U = initial_arm(D - c, open, ext);
+  const __m512i ramp = _mm512_mullo_epi32(  // lane i: i ext
+      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), splat(ext));
   int lenV = c, lenU = D - c;  // last live lane of each arm
   int exchanges = 0;
   bool finished = true;
@@ -211,8 +211,8 @@ AVX512_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Ta
     __m512i aU = gap_terms(U, lenU, open, ext, &outerU);
     // The corner takes the gap neighbours of the previous step on both arms.
     const __m512i corner = _mm512_max_epi32(outerV, outerU);
-    aV = running_max(_mm512_mask_mov_epi32(aV, 1, corner), lenV, ext);
-    aU = running_max(_mm512_mask_mov_epi32(aU, 1, corner), lenU, ext);
+    aV = running_max(_mm512_mask_mov_epi32(aV, 1, corner), lenV, ramp);
+    aU = running_max(_mm512_mask_mov_epi32(aU, 1, corner), lenU, ramp);
     V.Ic = _mm512_mask_mov_epi32(V.Ic, upto(lenV), aV);
     U.Ic = _mm512_mask_mov_epi32(U.Ic, upto(lenU), aU);
     next_step(V);

@@ -169,14 +169,18 @@ void assemble_ahead(AssemblyLine* line, ChainJob* job, Feature* f) {
   scratch->by_address = true;
   scratch->nready = 0;
   HeldOutput held;
-  // The chains two further on are asked for, and the letters of the next.
+  // The first tuples of the chains four further on are asked for, and the
+  // letters of the chain two further on (its first tuple is here by then).
+  constexpr size_t TUPLES_AHEAD = 4, LETTERS_AHEAD = 2;
   const size_t n = job->chains.size();
-  for (size_t i = 0; i < n && i < 2; i++) __builtin_prefetch(job->chains[i].tuples);
+  for (size_t i = 0; i < n && i < TUPLES_AHEAD; i++) __builtin_prefetch(job->chains[i].tuples);
+  for (size_t i = 0; i < n && i < LETTERS_AHEAD; i++)
+    PrefetchChainLetters(job->chains[i].tuples, line->s1, job->chains[i].s2, f->diag_shift);
   for (size_t i = 0; i < n; i++) {
     Chain& c = job->chains[i];
-    if (i + 2 < n) __builtin_prefetch(job->chains[i + 2].tuples);
-    if (i + 1 < n) {
-      const Chain& next = job->chains[i + 1];
+    if (i + TUPLES_AHEAD < n) __builtin_prefetch(job->chains[i + TUPLES_AHEAD].tuples);
+    if (i + LETTERS_AHEAD < n) {
+      const Chain& next = job->chains[i + LETTERS_AHEAD];
       PrefetchChainLetters(next.tuples, line->s1, next.s2, f->diag_shift);
     }
     f->chunk2 = c.chunk2;

@@ -13,6 +13,7 @@
 
 #include "core/config.h"
 #include "core/fatal.h"
+#include "core/large_table.h"
 #include "sequence/input_stream.h"
 
 SequenceData seqdata[2];
@@ -346,10 +347,14 @@ SequenceData CreateDataFromDescriptor(int fd, const char* name) {
   if (census.letters == 0) fatal(EXIT_ERROR, "* Error : empty file \"%s\"\n", name);
 
   int letters = static_cast<int>(census.letters);
-  // Exactly the letters plus the extra byte.
+  // Exactly the letters plus the extra byte, in huge pages when there are
+  // many: the scans read them at scattered places.
   if (unsigned char* fitted = static_cast<unsigned char*>(
-          std::realloc(store.data, static_cast<size_t>(letters) + 1)))
+          AllocateLargeTable(static_cast<size_t>(letters) + 1))) {
+    std::memcpy(fitted, store.data, static_cast<size_t>(letters) + 1);
+    std::free(store.data);
     store.data = fitted;
+  }
   int count = settle_records(store, name, letters);
   // Everything after the last record reads as 0 (at least the one extra byte).
   int end = store.chunkstart[count - 1] + store.chunksize[count - 1];
@@ -368,8 +373,9 @@ SequenceData CreateDataFromDescriptor(int fd, const char* name) {
 void CreateDataReverseComplement(const unsigned char* data, int size, int nbchunks,
                                  const int* chunksize, const int* chunkstart,
                                  unsigned char** destination) {
-  unsigned char* reverse = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
+  unsigned char* reverse = static_cast<unsigned char*>(AllocateLargeTable(static_cast<size_t>(size) + 1));
   if (!reverse) allocation_error("data_rev", "CreateDataReverseComplement()");
+  std::memset(reverse, 0, static_cast<size_t>(size) + 1);
   for (int k = 0; k < nbchunks; ++k) {
     int length = chunksize[k];
     if (length <= 0) continue;
