@@ -81,9 +81,11 @@ tuple* PoolTuple(TuplePool* pool, int pos, int diag, int size) {
 
 TupleList* PoolCell(TuplePool* pool) {
   TupleList* c = pool->free_cells;
-  if (c)
+  if (c) {
     pool->free_cells = c->next;
-  else
+    // The next one is asked for now, as with tuples.
+    if (pool->free_cells) __builtin_prefetch(pool->free_cells, 1);
+  } else
     c = static_cast<TupleList*>(carve(pool, sizeof(TupleList), "_tl_tmp", "CreateTupleList()"));
   c->next = nullptr;
   c->tuples = nullptr;
