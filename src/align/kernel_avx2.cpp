@@ -251,10 +251,11 @@ AVX2 int prune(Arm<NV>* rows, int len, int floor) {
   const uint32_t keep = alive(rows[0], rows[1], floor) & ~1u &
                         static_cast<uint32_t>((uint64_t{2} << len) - 1);
   const int live = keep ? 31 - __builtin_clz(keep) : 0;
-  if (live != len) {
-    const Arm<NV> in = lanes_upto<NV>(live), minf = filled<NV>(MINF);
-    for (int q = 0; q < 4; ++q) rows[q] = select(in, rows[q], minf);
-  }
+  // Most steps keep the live end: `len` itself is then returned, so that the
+  // next masks wait on the (predicted) branch, not on this step's values.
+  if (__builtin_expect(live == len, 1)) return len;
+  const Arm<NV> in = lanes_upto<NV>(live), minf = filled<NV>(MINF);
+  for (int q = 0; q < 4; ++q) rows[q] = select(in, rows[q], minf);
   return live;
 }
 

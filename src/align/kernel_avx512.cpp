@@ -11,10 +11,14 @@
 // GCC 12's AVX-512 intrinsics start their unmasked results from an
 // undefined vector, which -Wmaybe-uninitialized reports at every use (GCC
 // bug 105593); the headers' code is silenced here, before they are read.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -133,14 +137,15 @@ AVX512 int prune(Arm& a, int len, int floor) {
   const uint32_t keep = (_mm512_cmpgt_epi32_mask(a.Mc, f) | _mm512_cmpgt_epi32_mask(a.Mp, f)) &
                         ~1u & static_cast<uint32_t>((uint64_t{2} << len) - 1);
   const int live = keep ? 31 - __builtin_clz(keep) : 0;
-  if (live != len) {
-    const Lanes in = upto(live);
-    const __m512i minf = splat(MINF);
-    a.Mc = _mm512_mask_mov_epi32(minf, in, a.Mc);
-    a.Mp = _mm512_mask_mov_epi32(minf, in, a.Mp);
-    a.Ic = _mm512_mask_mov_epi32(minf, in, a.Ic);
-    a.Ip = _mm512_mask_mov_epi32(minf, in, a.Ip);
-  }
+  // Most steps keep the live end: `len` itself is then returned, so that the
+  // next masks wait on the (predicted) branch, not on this step's values.
+  if (__builtin_expect(live == len, 1)) return len;
+  const Lanes in = upto(live);
+  const __m512i minf = splat(MINF);
+  a.Mc = _mm512_mask_mov_epi32(minf, in, a.Mc);
+  a.Mp = _mm512_mask_mov_epi32(minf, in, a.Mp);
+  a.Ic = _mm512_mask_mov_epi32(minf, in, a.Ic);
+  a.Ip = _mm512_mask_mov_epi32(minf, in, a.Ip);
   return live;
 }
 
