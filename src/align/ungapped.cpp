@@ -90,7 +90,7 @@ static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* fl
     window = letters + (e.p2 - delta - lo);
   }
   alignas(16) unsigned char order[16] = {};
-  int shift[16] = {};
+  alignas(64) int shift[16] = {};
   for (int i = 0; i < n; i++) {
     shift[i] = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1);
     order[i] = static_cast<unsigned char>(delta + Step * shift[i]);
@@ -104,27 +104,25 @@ static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* fl
     self = 1u << (sh > 0 ? 2 * sh - 2 : -2 * sh - 1);
   }
   const unsigned all = (1u << n) - 1;
-  alignas(64) int start[16], best[16], best_k[16];
+  alignas(64) int best[16], best_k[16];
+  LaneRound round{e.s1 + e.p1, Step, window, order, shift, 0, e.Lmax, e.X, flat8, 0, 0, 0,
+                  Parameters.gap_extend, 0};
   int q = 0;  // the next shift to settle, in the order of the runs
   while (q < n) {
-    const int k0 = r.k + restart;
-    if (k0 >= e.Lmax) break;  // that run would not start: the extension ends
-    const unsigned live = all & ~((1u << q) - 1) & ~self;
-    for (int i = q; i < n; i++)
-      start[i] = r.best + Parameters.gap_open + std::abs(shift[i] - r.sh) * Parameters.gap_extend;
-    const unsigned reached =
-        masked ? ungapped_lanes_avx512(e.s1 + e.p1, Step, window, order, k0, e.Lmax, e.X, flat8,
-                                       live, start, r.best, best, best_k)
-               : ungapped_lanes_avx2(e.s1 + e.p1, Step, window, order, k0, e.Lmax, e.X, flat8,
-                                     live, start, r.best, best, best_k);
+    round.k = r.k + restart;
+    if (round.k >= e.Lmax) break;  // that run would not start: the extension ends
+    round.live = all & ~((1u << q) - 1) & ~self;
+    round.base = r.best + Parameters.gap_open;
+    round.from_shift = r.sh;
+    round.from = r.best;
+    const LaneOutcome out = masked ? ungapped_lanes_avx512(round, best, best_k)
+                                   : ungapped_lanes_avx2(round, best, best_k);
     // The first shift from q on that improved r or reached the room.
-    unsigned improved = 0;
-    for (int i = q; i < n; i++) improved |= unsigned{best_k[i] >= 0} << i;
-    const unsigned settles = (improved | reached) & ~((1u << q) - 1);
+    const unsigned settles = (out.improved | out.reached) & ~((1u << q) - 1);
     if (settles == 0) break;
     const int i = __builtin_ctz(settles);
-    if (improved >> i & 1) r = Reach{best[i], best_k[i], shift[i]};
-    if (reached >> i & 1) return r;
+    if (out.improved >> i & 1) r = Reach{best[i], best_k[i], shift[i]};
+    if (out.reached >> i & 1) return r;
     q = i + 1;
   }
   return r;

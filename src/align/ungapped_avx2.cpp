@@ -33,6 +33,14 @@ AVX2 __m256i load8(const int* p) { return _mm256_loadu_si256(reinterpret_cast<co
 
 AVX2 void store8(int* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
+// Lanes i .. i + 7 start from base + |shift[i] - from_shift| * ext.
+AVX2 __m256i lane_starts(const LaneRound& round, int i) {
+  const __m256i d = _mm256_abs_epi32(
+      _mm256_sub_epi32(load8(round.shift + i), _mm256_set1_epi32(round.from_shift)));
+  return _mm256_add_epi32(_mm256_set1_epi32(round.base),
+                          _mm256_mullo_epi32(d, _mm256_set1_epi32(round.ext)));
+}
+
 }  // namespace
 
 bool ungapped_avx2_available() {
@@ -43,15 +51,18 @@ bool ungapped_avx2_available() {
 // Invariant of the step loop: lanes sum0/sum1 hold each lane's score before
 // pair k, top0/top1 its best, at0/at1 the pair of that best (-1: none yet),
 // and out0/out1 are all ones in the lanes that have fallen or do not run.
-AVX2_ENTRY unsigned ungapped_lanes_avx2(const unsigned char* a, int step,
-                                        const unsigned char* window, const unsigned char* order,
-                                        int k, int end, int X, const signed char* flat8,
-                                        unsigned live, const int* start, int from, int* best,
-                                        int* best_k) {
+AVX2_ENTRY LaneOutcome ungapped_lanes_avx2(const LaneRound& round, int* best, int* best_k) {
+  const unsigned char* a = round.a;
+  const unsigned char* window = round.window;
+  const signed char* flat8 = round.flat8;
+  const int step = round.step, end = round.end, X = round.X;
+  const unsigned live = round.live;
+  int k = round.k;
+  const int from_best = round.from;
   const __m256i floor = _mm256_set1_epi32(-X), one = _mm256_set1_epi32(1);
-  const __m128i lanes_order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(order));
-  __m256i sum0 = load8(start), sum1 = load8(start + 8);
-  __m256i top0 = _mm256_set1_epi32(from), top1 = top0;
+  const __m128i lanes_order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(round.order));
+  __m256i sum0 = lane_starts(round, 0), sum1 = lane_starts(round, 8);
+  __m256i top0 = _mm256_set1_epi32(from_best), top1 = top0;
   __m256i at0 = _mm256_set1_epi32(-1), at1 = at0;
   __m256i out0 = _mm256_xor_si256(lane_mask(live), _mm256_set1_epi32(-1));
   __m256i out1 = _mm256_xor_si256(lane_mask(live >> 8), _mm256_set1_epi32(-1));
@@ -86,6 +97,9 @@ AVX2_ENTRY unsigned ungapped_lanes_avx2(const unsigned char* a, int step,
   store8(best + 8, top1);
   store8(best_k, at0);
   store8(best_k + 8, at1);
-  if (all_out) return 0;
-  return (~lanes(out0) & 0xFF) | (~lanes(out1) & 0xFF) << 8;
+  const __m256i none = _mm256_set1_epi32(-1);
+  const unsigned improved = (~lanes(_mm256_cmpeq_epi32(at0, none)) & 0xFF) |
+                            (~lanes(_mm256_cmpeq_epi32(at1, none)) & 0xFF) << 8;
+  if (all_out) return {0, improved};
+  return {(~lanes(out0) & 0xFF) | (~lanes(out1) & 0xFF) << 8, improved};
 }

@@ -31,17 +31,26 @@ bool ungapped_avx512_available() {
 // Invariant of the step loop: sum holds each lane's score before pair k,
 // top its best, at the pair of that best (-1: none yet), and `out` has the
 // lanes that have fallen or do not run.
-AVX512_ENTRY unsigned ungapped_lanes_avx512(const unsigned char* a, int step,
-                                            const unsigned char* window,
-                                            const unsigned char* order, int k, int end, int X,
-                                            const signed char* flat8, unsigned live,
-                                            const int* start, int from, int* best, int* best_k) {
-  const __m512i floor = _mm512_set1_epi32(-X), one = _mm512_set1_epi32(1);
+AVX512_ENTRY LaneOutcome ungapped_lanes_avx512(const LaneRound& round, int* best, int* best_k) {
+  const unsigned char* a = round.a;
+  const unsigned char* window = round.window;
+  const unsigned char* order = round.order;
+  const signed char* flat8 = round.flat8;
+  const int step = round.step, end = round.end;
+  const unsigned live = round.live;
+  int k = round.k;
+  const __m512i floor = _mm512_set1_epi32(-round.X), one = _mm512_set1_epi32(1);
   const __m128i lanes_order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(order));
-  __mmask16 read = 0;  // the window bytes the live lanes read
-  for (int i = 0; i < 16; i++)
-    if (live >> i & 1) read |= static_cast<__mmask16>(1u << (order[i] & 15));
-  __m512i sum = _mm512_loadu_si512(start), top = _mm512_set1_epi32(from);
+  // The window bytes the live lanes read.
+  const __mmask16 read = static_cast<__mmask16>(_mm512_mask_reduce_or_epi32(
+      static_cast<__mmask16>(live),
+      _mm512_sllv_epi32(one, _mm512_cvtepu8_epi32(lanes_order))));
+  // Lane i starts from base + |shift[i] - from_shift| * ext.
+  const __m512i d = _mm512_abs_epi32(
+      _mm512_sub_epi32(_mm512_loadu_si512(round.shift), _mm512_set1_epi32(round.from_shift)));
+  __m512i sum = _mm512_add_epi32(_mm512_set1_epi32(round.base),
+                                 _mm512_mullo_epi32(d, _mm512_set1_epi32(round.ext)));
+  __m512i top = _mm512_set1_epi32(round.from);
   __m512i at = _mm512_set1_epi32(-1), kv = _mm512_set1_epi32(k);
   __mmask16 out = static_cast<__mmask16>(~live);
   bool all_out = false;
@@ -69,6 +78,7 @@ AVX512_ENTRY unsigned ungapped_lanes_avx512(const unsigned char* a, int step,
   }
   _mm512_storeu_si512(best, top);
   _mm512_storeu_si512(best_k, at);
-  if (all_out) return 0;
-  return ~static_cast<unsigned>(out) & 0xFFFF;
+  const unsigned improved = _mm512_cmpneq_epi32_mask(at, _mm512_set1_epi32(-1));
+  if (all_out) return {0, improved};
+  return {~static_cast<unsigned>(out) & 0xFFFF, improved};
 }

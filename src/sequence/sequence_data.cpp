@@ -373,7 +373,8 @@ SequenceData CreateDataFromDescriptor(int fd, const char* name) {
 void CreateDataReverseComplement(const unsigned char* data, int size, int nbchunks,
                                  const int* chunksize, const int* chunkstart,
                                  unsigned char** destination) {
-  unsigned char* reverse = static_cast<unsigned char*>(AllocateLargeTable(static_cast<size_t>(size) + 1));
+  unsigned char* reverse =
+      static_cast<unsigned char*>(AllocateLargeTable(static_cast<size_t>(size) + 1));
   if (!reverse) allocation_error("data_rev", "CreateDataReverseComplement()");
   std::memset(reverse, 0, static_cast<size_t>(size) + 1);
   for (int k = 0; k < nbchunks; ++k) {

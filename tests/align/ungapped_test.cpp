@@ -290,21 +290,24 @@ TEST(UngappedLanes, BothVectorFormsAgree) {
     const int X = pick(1, 40);
     const unsigned live = static_cast<unsigned>(rng()) & 0x7FFF;
     unsigned char order[16];
-    for (unsigned char& x : order) x = static_cast<unsigned char>(pick(0, 15));
-    const int from = pick(-5, 40);
-    int start[16], best[2][16], best_k[2][16];
-    for (int j = 0; j < 16; j++) start[j] = pick(-X - 3, 30);
+    int shift[16];
+    for (int j = 0; j < 16; j++) {
+      order[j] = static_cast<unsigned char>(pick(0, 15));
+      shift[j] = pick(-8, 8);
+    }
+    int best[2][16], best_k[2][16];
     // Both read a[step * k] and window[step * k + j] for j < 16.
-    const unsigned char* first = a.data() + 340;
-    const unsigned char* window = letters.data() + 340;
-    const unsigned r2 = ungapped_lanes_avx2(first, step, window, order, k, end, X, flat8.data(),
-                                            live, start, from, best[0], best_k[0]);
-    const unsigned r5 = ungapped_lanes_avx512(first, step, window, order, k, end, X,
-                                              flat8.data(), live, start, from, best[1], best_k[1]);
-    ASSERT_EQ(r2, r5) << "trial " << trial;
+    const LaneRound round{a.data() + 340, step, letters.data() + 340, order, shift, k, end, X,
+                          flat8.data(), live, pick(-X - 3, 30), pick(-8, 8), -pick(0, 6),
+                          pick(-5, 40)};
+    const LaneOutcome r2 = ungapped_lanes_avx2(round, best[0], best_k[0]);
+    const LaneOutcome r5 = ungapped_lanes_avx512(round, best[1], best_k[1]);
+    ASSERT_EQ(r2.reached, r5.reached) << "trial " << trial;
+    ASSERT_EQ(r2.improved, r5.improved) << "trial " << trial;
     for (int j = 0; j < 16; j++) {
       ASSERT_EQ(best[0][j], best[1][j]) << "trial " << trial << " lane " << j;
       ASSERT_EQ(best_k[0][j], best_k[1][j]) << "trial " << trial << " lane " << j;
+      ASSERT_EQ(r5.improved >> j & 1, unsigned{best_k[1][j] >= 0}) << "trial " << trial;
     }
   }
 }
