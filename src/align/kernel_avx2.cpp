@@ -349,18 +349,11 @@ AVX2_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Tabl
 template <int NVV, int NVU>
 AVX2_ENTRY KernelRows sweep_oriented(const KernelSweep& w, const KernelScores& sc, int* buffer,
                                KernelBest* bc) {
-  if (sc.small) {
-    if (w.short_first)
-      return bc ? sweep<NVV, NVU, true, true>(w, sc.first8, sc.second8, buffer, bc)
-                : sweep<NVV, NVU, true, false>(w, sc.first8, sc.second8, buffer, bc);
-    return bc ? sweep<NVV, NVU, false, true>(w, sc.first8, sc.second8, buffer, bc)
-              : sweep<NVV, NVU, false, false>(w, sc.first8, sc.second8, buffer, bc);
-  }
-  if (w.short_first)
-    return bc ? sweep<NVV, NVU, true, true>(w, sc.first, sc.second, buffer, bc)
-              : sweep<NVV, NVU, true, false>(w, sc.first, sc.second, buffer, bc);
-  return bc ? sweep<NVV, NVU, false, true>(w, sc.first, sc.second, buffer, bc)
-            : sweep<NVV, NVU, false, false>(w, sc.first, sc.second, buffer, bc);
+  return sweep_by_tables(w, sc, bc != nullptr,
+                         [&](auto short_first, auto track, const auto* first, const auto* second) {
+                           return sweep<NVV, NVU, short_first(), track()>(w, first, second, buffer,
+                                                                          bc);
+                         });
 }
 
 template <int NVV>
@@ -382,8 +375,7 @@ bool kernel_avx2_available() {
 }
 
 bool kernel_avx2_fits(const KernelSweep& w, long capacity) {
-  if (w.c < 1 || w.c > 15 || w.D < 2 * w.c || w.D - w.c > 31) return false;
-  return letters_fit(w, capacity);
+  return arms_fit(w, capacity, 32);
 }
 
 KernelRows kernel_sweep_avx2(const KernelSweep& w, const KernelScores& scores, int* buffer,

@@ -8,17 +8,7 @@
 // Every function here is compiled for AVX-512F and runs only after
 // kernel_avx512_available() said the processor has it.
 
-// GCC 12's AVX-512 intrinsics start their unmasked results from an
-// undefined vector, which -Wmaybe-uninitialized reports at every use (GCC
-// bug 105593); the headers' code is silenced here, before they are read.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "align/avx512_intrinsics.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -235,22 +225,13 @@ bool kernel_avx512_available() {
 }
 
 bool kernel_avx512_fits(const KernelSweep& w, long capacity) {
-  if (w.c < 1 || w.c > 15 || w.D < 2 * w.c || w.D - w.c > 15) return false;
-  return letters_fit(w, capacity);
+  return arms_fit(w, capacity, 16);
 }
 
 KernelRows kernel_sweep_avx512(const KernelSweep& w, const KernelScores& sc, int* buffer,
                                KernelBest* bc) {
-  if (sc.small) {
-    if (w.short_first)
-      return bc ? sweep<true, true>(w, sc.first8, sc.second8, buffer, bc)
-                : sweep<true, false>(w, sc.first8, sc.second8, buffer, bc);
-    return bc ? sweep<false, true>(w, sc.first8, sc.second8, buffer, bc)
-              : sweep<false, false>(w, sc.first8, sc.second8, buffer, bc);
-  }
-  if (w.short_first)
-    return bc ? sweep<true, true>(w, sc.first, sc.second, buffer, bc)
-              : sweep<true, false>(w, sc.first, sc.second, buffer, bc);
-  return bc ? sweep<false, true>(w, sc.first, sc.second, buffer, bc)
-            : sweep<false, false>(w, sc.first, sc.second, buffer, bc);
+  return sweep_by_tables(w, sc, bc != nullptr,
+                         [&](auto short_first, auto track, const auto* first, const auto* second) {
+                           return sweep<short_first(), track()>(w, first, second, buffer, bc);
+                         });
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "align/kernel.h"
 #include "align/kernel_sweep.h"
@@ -16,8 +17,11 @@ namespace kernel_lanes {
 
 constexpr int LETTER_PAD = 64;  // bytes read past a segment copy's end
 
-// Whether the letter copies fit after the four rows in `capacity` ints.
-inline bool letters_fit(const KernelSweep& w, long capacity) {
+// Whether the band's arms fit in the lanes (the short-ahead arm in 16, the
+// long-ahead arm in `long_lanes`) and the letter copies after the four rows
+// in `capacity` ints.
+inline bool arms_fit(const KernelSweep& w, long capacity, int long_lanes) {
+  if (w.c < 1 || w.c > 15 || w.D < 2 * w.c || w.D - w.c >= long_lanes) return false;
   const long bytes = 2L * LETTER_PAD + w.ns + w.nl + 2;
   return 4L * (w.D + 1) + bytes / 4 + 1 <= capacity;
 }
@@ -103,6 +107,22 @@ inline void track_best(const int* mv, int rectV, const int* mu, int rectU, int j
   };
   for (int i = rectV; i >= 1; --i) consider(mv[i], j + 1 + i, j + 1);
   for (int i = 0; i <= rectU; ++i) consider(mu[i], j + 1, j + 1 + i);
+}
+
+// Calls sweep(short_first, track, first, second) with the orientation and
+// the tracking as std::bool_constant and the two score tables: the byte
+// copies when every score fits in a byte, the int ones otherwise.
+template <class Sweep>
+inline KernelRows sweep_by_tables(const KernelSweep& w, const KernelScores& sc, bool track,
+                                  Sweep&& sweep) {
+  auto on_tables = [&](auto short_first, auto tracked) {
+    return sc.small ? sweep(short_first, tracked, sc.first8, sc.second8)
+                    : sweep(short_first, tracked, sc.first, sc.second);
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (w.short_first) return track ? on_tables(Yes{}, Yes{}) : on_tables(Yes{}, No{});
+  return track ? on_tables(No{}, Yes{}) : on_tables(No{}, No{});
 }
 
 }  // namespace kernel_lanes

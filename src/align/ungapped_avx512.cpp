@@ -6,17 +6,7 @@
 // Every function here is compiled for AVX-512 (F, BW, VL) and runs only
 // after ungapped_avx512_available() said the processor has it.
 
-// GCC 12's AVX-512 intrinsics start their unmasked results from an
-// undefined vector, which -Wmaybe-uninitialized reports at every use (GCC
-// bug 105593); the headers' code is silenced here, before they are read.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "align/avx512_intrinsics.h"
 
 #include "align/ungapped_vector.h"
 
