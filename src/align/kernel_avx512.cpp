@@ -11,6 +11,7 @@
 #include "align/avx512_intrinsics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "align/kernel.h"
@@ -45,19 +46,36 @@ AVX512 __m512i shift_out(__m512i a) {
 // Lane i receives lane i + 1; the last lane receives an arbitrary value.
 AVX512 __m512i shift_in(__m512i a) { return _mm512_alignr_epi32(a, a, 1); }
 
-// I[i] = max(I[i], I[i - 1] + ext) over lanes 1 .. len: I[i] is the largest
-// A[m] + (i - m) ext over m <= i, so the running maximum is taken of
-// A[m] - m ext, in log2 steps of lane shifts that bring minus infinity into
-// the low lanes, and i ext is added back (exact in int32: |A| stays below
-// 2^31 - 16 |ext| on the live lanes, as the plain sweep's values do).
-AVX512 __m512i running_max(__m512i a, int len, __m512i ramp) {
-  const __m512i minf = splat(MINF);
-  __m512i b = _mm512_sub_epi32(a, ramp);
-  if (len >= 1) b = _mm512_max_epi32(b, _mm512_alignr_epi32(b, minf, 15));
-  if (len >= 2) b = _mm512_max_epi32(b, _mm512_alignr_epi32(b, minf, 14));
-  if (len >= 4) b = _mm512_max_epi32(b, _mm512_alignr_epi32(b, minf, 12));
-  if (len >= 8) b = _mm512_max_epi32(b, _mm512_alignr_epi32(b, minf, 8));
-  return _mm512_add_epi32(b, ramp);
+// The running maximum over lanes 0 .. len of b, the gap values less i ext
+// in lane i: lane i receives the largest b[m], m <= i. Two rounds of three
+// lane shifts each (1, 2, 3, then 4, 8, 12), their maxima taken as trees,
+// so that the chain from b to the result is two shifts and four maxima
+// long. The low lanes take the int32 minimum, which no b goes below, so the
+// maxima are those of the plain sweep's scan along the arm.
+AVX512 __m512i running_max(__m512i b, int len) {
+  const __m512i low = splat(INT32_MIN);
+  if (len >= 1) {
+    const __m512i near = _mm512_max_epi32(b, _mm512_alignr_epi32(b, low, 15));
+    if (len >= 2) {
+      const __m512i far = len >= 3 ? _mm512_max_epi32(_mm512_alignr_epi32(b, low, 14),
+                                                      _mm512_alignr_epi32(b, low, 13))
+                                   : _mm512_alignr_epi32(b, low, 14);
+      b = _mm512_max_epi32(near, far);
+    } else {
+      b = near;
+    }
+  }
+  if (len >= 4) {
+    const __m512i near = _mm512_max_epi32(b, _mm512_alignr_epi32(b, low, 12));
+    if (len >= 8) {
+      const __m512i far = _mm512_max_epi32(_mm512_alignr_epi32(b, low, 8),
+                                           _mm512_alignr_epi32(b, low, 4));
+      b = _mm512_max_epi32(near, far);
+    } else {
+      b = near;
+    }
+  }
+  return b;
 }
 
 // Scores of one arm's letters (lane i = letters[i]) against a fixed letter
@@ -117,7 +135,7 @@ template <class Row>
 AVX512 void pair_values(Arm& a, const unsigned char* letters, const Row* row, Lanes self,
                         Lanes in) {
   const __m512i s = _mm512_mask_mov_epi32(arm_scores(letters, row), self, splat(MINF));
-  a.Mc = _mm512_mask_mov_epi32(a.Mc, in, _mm512_add_epi32(s, _mm512_max_epi32(a.Mp, a.Ip)));
+  a.Mc = _mm512_mask_add_epi32(a.Mc, in, s, _mm512_max_epi32(a.Mp, a.Ip));
 }
 
 // Lanes 1 .. len of an arm after pruning: the live end moves towards the
@@ -139,15 +157,23 @@ AVX512 int prune(Arm& a, int len, int floor) {
   return live;
 }
 
-// Gap values of one arm before the running maximum: A[i] from the previous
-// step's neighbour outwards and the current step's neighbour inwards; only
-// the latter at the live end. `outer` keeps the former.
-AVX512 __m512i gap_terms(const Arm& a, int len, int open, int ext, __m512i* outer) {
-  *outer = shift_in(_mm512_max_epi32(_mm512_add_epi32(a.Ip, splat(ext)),
-                                     _mm512_add_epi32(a.Mp, splat(open))));
-  const __m512i inner = _mm512_add_epi32(shift_out<1>(a.Mc), splat(open));
-  const __m512i both = _mm512_max_epi32(*outer, inner);
-  return len >= 1 ? _mm512_mask_mov_epi32(inner, upto(len - 1), both) : both;
+// Gap values of one arm before the running maximum, less i ext in lane i
+// (`ramp`): A[i] from the previous step's neighbour outwards and the current
+// step's neighbour inwards; only the latter at the live end; the corner's
+// value in lane 0. `outer` (the former, from the previous step's rows, with
+// the corner, the int32 minimum past len - 1) is ready before the step's M;
+// the current neighbour is one lane shift and one addition behind it.
+AVX512 __m512i outer_terms(const Arm& a, int open, int ext) {
+  return shift_in(_mm512_max_epi32(_mm512_add_epi32(a.Ip, splat(ext)),
+                                   _mm512_add_epi32(a.Mp, splat(open))));
+}
+AVX512 __m512i gap_terms(const Arm& a, int len, __m512i outer, __m512i corner,
+                         __m512i open_ramp, __m512i ramp) {
+  const __m512i low = splat(INT32_MIN);
+  __m512i o = _mm512_mask_sub_epi32(low, upto(len - 1), outer, ramp);
+  o = _mm512_mask_mov_epi32(o, 1, corner);
+  const __m512i inner = _mm512_mask_add_epi32(low, 0xFFFE, shift_out<1>(a.Mc), open_ramp);
+  return _mm512_max_epi32(o, inner);
 }
 
 AVX512 void next_step(Arm& a) {
@@ -176,6 +202,7 @@ AVX512_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Ta
   Arm V = initial_arm(c, open, ext), U = initial_arm(D - c, open, ext);
   const __m512i ramp = _mm512_mullo_epi32(  // lane i: i ext
       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), splat(ext));
+  const __m512i open_ramp = _mm512_sub_epi32(splat(open), ramp);
   int lenV = c, lenU = D - c;  // last live lane of each arm
   int exchanges = 0;
   bool finished = true;
@@ -183,6 +210,8 @@ AVX512_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Ta
     // Invariant: lanes past lenV / lenU are dead in all four rows; Mp and
     // Ip hold step j - 1; M is written only inside the rectangle.
     const int rectV = std::min(lenV, w.ns - j - 1), rectU = std::min(lenU, w.nl - j - 1);
+    // From step j - 1's rows, before pruning (which kills only dead lanes).
+    __m512i outerV = outer_terms(V, open, ext), outerU = outer_terms(U, open, ext);
     const Lanes inV = upto(rectV), inU = upto(rectU);
     pair_values(V, shorter + j + 1, table_V + 32 * longer[j + 1], selfV, inV);
     pair_values(U, longer + j + 1, table_U + 32 * shorter[j + 1], selfU, inU);
@@ -201,15 +230,15 @@ AVX512_ENTRY KernelRows sweep(const KernelSweep& w, const Table* first, const Ta
       finished = false;
       break;
     }
-    __m512i outerV, outerU;
-    __m512i aV = gap_terms(V, lenV, open, ext, &outerV);
-    __m512i aU = gap_terms(U, lenU, open, ext, &outerU);
-    // The corner takes the gap neighbours of the previous step on both arms.
-    const __m512i corner = _mm512_max_epi32(outerV, outerU);
-    aV = running_max(_mm512_mask_mov_epi32(aV, 1, corner), lenV, ramp);
-    aU = running_max(_mm512_mask_mov_epi32(aU, 1, corner), lenU, ramp);
-    V.Ic = _mm512_mask_mov_epi32(V.Ic, upto(lenV), aV);
-    U.Ic = _mm512_mask_mov_epi32(U.Ic, upto(lenU), aU);
+    // The corner takes the gap neighbours of the previous step on both arms;
+    // an arm pruned to its corner lane alone gives its killed lane 1.
+    const __m512i killed = splat(std::max(MINF + ext, MINF + open));
+    const __m512i corner =
+        _mm512_max_epi32(lenV >= 1 ? outerV : killed, lenU >= 1 ? outerU : killed);
+    const __m512i bV = running_max(gap_terms(V, lenV, outerV, corner, open_ramp, ramp), lenV);
+    const __m512i bU = running_max(gap_terms(U, lenU, outerU, corner, open_ramp, ramp), lenU);
+    V.Ic = _mm512_mask_add_epi32(V.Ic, upto(lenV), bV, ramp);
+    U.Ic = _mm512_mask_add_epi32(U.Ic, upto(lenU), bU, ramp);
     next_step(V);
     next_step(U);
     ++exchanges;
