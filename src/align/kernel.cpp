@@ -158,9 +158,11 @@ KernelRows kernel_sweep_plain(const KernelSweep& w, const int* const* matrix, in
 void kernel_score_tables(const int* const* matrix, KernelScores* scores) {
   scores->ready = true;
   scores->small = true;
+  scores->largest = matrix[0][0];
   for (int a = 0; a < 32; ++a)
     for (int b = 0; b < 32; ++b) {
       const int x = matrix[a][b];
+      scores->largest = std::max(scores->largest, x);
       scores->first[a * 32 + b] = scores->second[b * 32 + a] = x;
       scores->first8[a * 32 + b] = scores->second8[b * 32 + a] = static_cast<signed char>(x);
       if (x < -128 || x > 127) scores->small = false;

@@ -134,7 +134,8 @@ AVX512_ENTRY KernelRows write_arms(int* buffer, int D, int c, int exchanges, con
 template <class Row>
 AVX512 void pair_values(Arm& a, const unsigned char* letters, const Row* row, Lanes self,
                         Lanes in) {
-  const __m512i s = _mm512_mask_mov_epi32(arm_scores(letters, row), self, splat(MINF));
+  __m512i s = arm_scores(letters, row);
+  if (self) s = _mm512_mask_mov_epi32(s, self, splat(MINF));  // the same every step
   a.Mc = _mm512_mask_add_epi32(a.Mc, in, s, _mm512_max_epi32(a.Mp, a.Ip));
 }
 

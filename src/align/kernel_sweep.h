@@ -59,7 +59,8 @@ struct KernelScores {
   signed char first8[32 * 32];
   signed char second8[32 * 32];
   bool small;
-  bool ready;  // filled by kernel_score_tables
+  int largest;  // the largest score
+  bool ready;   // filled by kernel_score_tables
 };
 void kernel_score_tables(const int* const* matrix, KernelScores* scores);
 

@@ -65,6 +65,24 @@ struct EndExtension {
   int X;
 };
 
+// The lanes' shifts (1, -1, 2, -2, ...) and the window bytes they read, for
+// each delta from 1 to 7 (0 past the 2 delta lanes).
+struct LaneTables {
+  alignas(64) int shift[8][16];
+  alignas(16) unsigned char order[2][8][16];  // [Step > 0][delta]
+};
+constexpr LaneTables MakeLaneTables() {
+  LaneTables t{};
+  for (int d = 1; d < 8; d++)
+    for (int i = 0; i < 2 * d; i++) {
+      t.shift[d][i] = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1);
+      t.order[0][d][i] = static_cast<unsigned char>(d - t.shift[d][i]);
+      t.order[1][d][i] = static_cast<unsigned char>(d + t.shift[d][i]);
+    }
+  return t;
+}
+constexpr LaneTables LANE_TABLES = MakeLaneTables();
+
 // The shifts after 0, their runs side by side in vector lanes: lane i
 // holds the i-th shift in the order of the runs (1, -1, 2, -2, ...). All
 // lanes of a round start from the same best pair r, so a round's lanes are
@@ -72,7 +90,8 @@ struct EndExtension {
 // run again from the new r. Needs every shift's first pair inside the record
 // and the room the callers give: the shifts' second-sequence letters are read.
 template <int Step>
-static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* flat8) {
+static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* flat8,
+                           int largest) {
   constexpr int restart = Step < 0 ? 1 : 0;
   const int n = 2 * delta;  // the shifts after 0
   // Byte j of the window at pair k is the second-sequence letter p2 + Step *
@@ -89,12 +108,8 @@ static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* fl
     std::memset(letters + count, 0, 32);
     window = letters + (e.p2 - delta - lo);
   }
-  alignas(16) unsigned char order[16] = {};
-  alignas(64) int shift[16] = {};
-  for (int i = 0; i < n; i++) {
-    shift[i] = i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1);
-    order[i] = static_cast<unsigned char>(delta + Step * shift[i]);
-  }
+  const unsigned char* order = LANE_TABLES.order[Step > 0][delta];
+  const int* shift = LANE_TABLES.shift[delta];
   // A lane whose letters face themselves (a self comparison) stops at once.
   unsigned self = 0;
   const intptr_t facing = reinterpret_cast<intptr_t>(e.s1 + e.p1) -
@@ -106,7 +121,7 @@ static Reach ShiftsInLanes(const EndExtension& e, Reach r, const signed char* fl
   const unsigned all = (1u << n) - 1;
   alignas(64) int best[16], best_k[16];
   LaneRound round{e.s1 + e.p1, Step, window, order, shift, 0, e.Lmax, e.X, flat8, 0, 0, 0,
-                  Parameters.gap_extend, 0};
+                  Parameters.gap_extend, 0, largest};
   int q = 0;  // the next shift to settle, in the order of the runs
   while (q < n) {
     round.k = r.k + restart;
@@ -155,7 +170,7 @@ static Reach UngappedExtend(const EndExtension& e, int best, const KernelScores*
     }
     sh = NextShift(sh);
     if (sh > delta || k >= e.Lmax) break;
-    if (sh == 1 && lanes) return ShiftsInLanes<Step>(e, r, scores->first8);
+    if (sh == 1 && lanes) return ShiftsInLanes<Step>(e, r, scores->first8, scores->largest);
     s = r.best + Parameters.gap_open + std::abs(sh - r.sh) * Parameters.gap_extend;
   }
   return r;

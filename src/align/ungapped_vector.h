@@ -30,6 +30,7 @@ struct LaneRound {
   int from_shift;
   int ext;
   int from;
+  int largest;  // no score of flat8 is above it
 };
 
 // The lanes that reached `end` without falling, and those whose best rose
@@ -43,5 +44,6 @@ LaneOutcome ungapped_lanes_avx2(const LaneRound& round, int* best, int* best_k);
 
 // The same in one AVX-512 register. The window's bytes 0 .. 15 are read
 // under a mask, only those that some lane in `live` reads: the window may
-// point straight into the second sequence.
+// point straight into the second sequence. When no running lane's score can
+// leave the int16 range, the lanes are int16 in half a register.
 LaneOutcome ungapped_lanes_avx512(const LaneRound& round, int* best, int* best_k);

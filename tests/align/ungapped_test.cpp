@@ -297,9 +297,13 @@ TEST(UngappedLanes, BothVectorFormsAgree) {
     }
     int best[2][16], best_k[2][16];
     // Both read a[step * k] and window[step * k + j] for j < 16.
+    // Every fourth trial starts its scores near the int16 limit, so that the
+    // AVX-512 lanes keep int32.
+    const int high = trial % 4 == 3 ? 32700 : 0;
+    const int largest = *std::max_element(flat8.begin(), flat8.end());
     const LaneRound round{a.data() + 340, step, letters.data() + 340, order, shift, k, end, X,
-                          flat8.data(), live, pick(-X - 3, 30), pick(-8, 8), -pick(0, 6),
-                          pick(-5, 40)};
+                          flat8.data(), live, high + pick(-X - 3, 30), pick(-8, 8), -pick(0, 6),
+                          high + pick(-5, 40), largest};
     const LaneOutcome r2 = ungapped_lanes_avx2(round, best[0], best_k[0]);
     const LaneOutcome r5 = ungapped_lanes_avx512(round, best[1], best_k[1]);
     ASSERT_EQ(r2.reached, r5.reached) << "trial " << trial;
