@@ -100,11 +100,11 @@ void advance(Group& g, tuple* B, int S) {
   g.A = B;
 }
 
-// Merge candidate B; a better tuple C further on, within reach of A, may
-// take B's place. Returns false when joining B does not pay.
-bool try_merge(const Assembly& a, Group& g, tuple* B) {
+// Merge candidate B (score sB); a better tuple C further on, within reach of
+// A, may take B's place. Returns false, changing nothing, when joining B does
+// not pay.
+bool try_merge(const Assembly& a, Group& g, tuple* B, int sB) {
   const int xdrop = Parameters.xdrop;
-  const int sB = score(a, B);
   const int J = join(a, g.A, B, sB + xdrop);
   if (int64_t{g.S} + J + sB <= std::max(g.S, sB)) return false;
   for (tuple* C = B->next; C && near(a, g.A, C); C = C->next) {
@@ -125,9 +125,8 @@ bool try_merge(const Assembly& a, Group& g, tuple* B) {
 }
 
 // B replaces A after P when that scores at least as well.
-bool try_replace(const Assembly& a, Group& g, tuple* B) {
+bool try_replace(const Assembly& a, Group& g, tuple* B, int sB) {
   if (!g.P || !near(a, g.P, B)) return false;
-  const int sB = score(a, B);
   const int JPB = join(a, g.P, B, sB + Parameters.xdrop);
   if (int64_t{g.SP} + sB + JPB < std::max(g.S, sB)) return false;
   resolve_overlaps(a, g.P, B);
@@ -138,10 +137,10 @@ bool try_replace(const Assembly& a, Group& g, tuple* B) {
 }
 
 // B is dropped and the next tuple C joins A instead.
-bool try_skip(const Assembly& a, Group& g, tuple* B) {
+bool try_skip(const Assembly& a, Group& g, tuple* B, int sB) {
   tuple* C = B->next;
   if (!C || !near(a, g.A, C)) return false;
-  const int sB = score(a, B), sC = score(a, C);
+  const int sC = score(a, C);
   const int JAC = join(a, g.A, C, sB + Parameters.xdrop);
   if (int64_t{g.S} + JAC + sC < std::max(g.S, sC)) return false;
   resolve_overlaps(a, g.A, C);
@@ -219,8 +218,9 @@ void AssembleTupleList(TupleList* cell, const unsigned char* s1, int L1,
   // Invariant: F is the cell's first tuple, F .. A is the current group with
   // score S, and P (when set) is the tuple just before A.
   while (tuple* B = g.A->next) {
-    if (try_merge(a, g, B) || try_replace(a, g, B) || try_skip(a, g, B)) continue;
+    // B's score, the same in every try: a try that fails changes nothing.
     const int sB = score(a, B);
+    if (try_merge(a, g, B, sB) || try_replace(a, g, B, sB) || try_skip(a, g, B, sB)) continue;
     if (sB < g.S) {  // B alone; the current group goes on
       if (sB > feature->min_score)
         finish(a, B, B, g.A, sB);
