@@ -30,6 +30,10 @@
 #include "sequence/sequence_data.h"
 #include "stats/significance.h"
 
+namespace {
+constexpr int MAX_WORKERS_PER_SCAN = 3;
+}  // namespace
+
 ThreadPlan PlanThreads(int threads, int strands, int records) {
   ThreadPlan plan{threads > 1, 1, 0, false};
   const int scans = plan.strands_together ? strands : 1;
@@ -44,6 +48,11 @@ ThreadPlan PlanThreads(int threads, int strands, int records) {
     plan.read_ahead = true;
     plan.pool_workers -= scans;
   }
+  // Three workers a scan keep up with its chains (the assembly takes about
+  // one and a half times the scan's work on genome pairs); more only crowd
+  // the memory the scans wait on, which slowed the scans and raised the
+  // CPU time on the bacterial pair and on E. coli against itself.
+  plan.pool_workers = std::min(plan.pool_workers, MAX_WORKERS_PER_SCAN * plan.records_together * scans);
   return plan;
 }
 
