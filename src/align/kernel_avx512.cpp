@@ -1,9 +1,11 @@
 // The sweep of the gapped kernel with each arm of the band in one AVX-512
 // register: the algorithm of kernel_avx2.cpp (its comment gives the arms,
 // the pairing of letters and the gap rule), with 16 lanes an arm, mask
-// registers for the lanes in play and lane shifts by valignd. It serves
-// bands whose arms have at most 16 lanes each; the cells are the same
-// int32 values as the plain sweep's.
+// registers for the lanes in play and lane shifts by valignd. A step waits
+// on few operations: the gap terms from the previous step are taken before
+// the step's M, and the gap scan along an arm takes two rounds of three
+// shifts. It serves bands whose arms have at most 16 lanes each; the cells
+// are the same int32 values as the plain sweep's.
 //
 // Every function here is compiled for AVX-512F and runs only after
 // kernel_avx512_available() said the processor has it.

@@ -14,7 +14,7 @@ bool ungapped_avx512_available();
 // pair `end` is reached. Each lane's best starts at `from`; a pair whose
 // score exceeds the lane's best (the first pair of a rise) sets best[i] and
 // best_k[i]; pairs at which a lane fell do not count. Lanes outside `live`
-// do nothing.
+// do nothing. Shifts and from_shift lie within -8 .. 8.
 struct LaneRound {
   const unsigned char* a;
   int step;
